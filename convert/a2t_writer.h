@@ -1,0 +1,70 @@
+// The A2T module ("AdlibTracker ][ Tiny Module", format version 4) writer.
+//
+// A module is a 176-byte header and at least 64 patterns of 64 rows x 9 channels x 4-byte
+// cells. The header is written with checksum 0 and speed 6, the patterns follow, then the
+// first 147,632 bytes are read back, the checksum is computed and patched, and last the
+// speed byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "convert/byte_file.h"
+#include "convert/conversion.h"
+#include "convert/crc32.h"
+#include "dump/dump_store.h"
+
+namespace tovarel::a2t {
+
+inline constexpr std::size_t kMagicSize = 15;
+inline constexpr std::size_t kChecksumOffset = 15;
+inline constexpr std::size_t kVersionOffset = 19;
+inline constexpr std::size_t kPatternCountOffset = 20;
+inline constexpr std::size_t kTempoOffset = 21;
+inline constexpr std::size_t kSpeedOffset = 22;
+inline constexpr std::size_t kLengthsOffset = 23;  // six 16-bit block lengths
+inline constexpr std::size_t kBlockCount = 6;
+inline constexpr std::size_t kBlock0Offset = 35;
+inline constexpr std::size_t kBlock0Size = 13;
+inline constexpr std::size_t kOrderListOffset = 48;  // block 1
+inline constexpr std::size_t kOrderListSize = 128;
+inline constexpr std::size_t kHeaderSize = 176;
+
+inline constexpr std::size_t kRows = 64;
+inline constexpr std::size_t kChannels = 9;
+inline constexpr std::size_t kCellSize = 4;
+inline constexpr std::size_t kRowSize = kChannels * kCellSize;  // 36
+inline constexpr std::size_t kPatternSize = kRows * kRowSize;   // 2,304
+inline constexpr std::size_t kPatternsPerBlock = 16;
+inline constexpr std::size_t kPatternBlockSize = kPatternsPerBlock * kPatternSize;  // 36,864
+inline constexpr std::size_t kMinPatterns = 64;
+inline constexpr std::size_t kChecksummedSize = kHeaderSize + kMinPatterns * kPatternSize;
+
+static_assert(kBlock0Offset == kLengthsOffset + 2 * kBlockCount);
+static_assert(kOrderListOffset == kBlock0Offset + kBlock0Size);
+static_assert(kHeaderSize == kOrderListOffset + kOrderListSize);
+static_assert(kPatternBlockSize == 36864);
+static_assert(kChecksummedSize == 147632);
+static_assert(kChecksummedSize ==
+              kBlock0Offset + kBlock0Size + kOrderListSize + 4 * kPatternBlockSize);
+
+inline constexpr std::uint8_t kEmptyChannelNote = 127;  // channels 3..8 of a converted row
+
+// The 176 header bytes as written before the checksum and the speed are patched.
+extern const std::array<std::uint8_t, kHeaderSize> A2tHeaderTemplate;
+
+// VoiceNote -> A2T note byte: 127 (no note) -> 0, n >= 12 -> n - 11 (12 is C-1, byte 1).
+// Notes of octave 0 (0..11) have no note byte and are written as 0: n - 11 in 8 bits
+// would be 245..255, which the tracker plays as key-off.
+std::uint8_t MapNote(std::uint8_t voiceNote);
+
+// Writes the module to `out` and closes it. Throws IoError from the stream.
+void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings settings,
+                    const CrcTableType& crcTable);
+// Creates the file at `path` (replacing it) and writes the module into it.
+void WriteA2tFile(const std::string& path, const DumpStore& store, ConversionSettings settings,
+                  const CrcTableType& crcTable);
+
+}  // namespace tovarel::a2t

@@ -1,0 +1,21 @@
+// What both converters share: the settings they read and the checks made before any file
+// is touched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tovarel {
+
+struct ConversionSettings {
+  std::uint8_t Speed = 6;     // table lines per pattern row, 1..15
+  std::uint8_t LineSkip = 0;  // table lines skipped before the first row, 0..255
+};
+
+// The message the user sees instead of a conversion, or nothing when it may run:
+// an empty output path first, then an empty store.
+std::optional<std::string_view> CheckConversionInputs(std::string_view outputPath,
+                                                      std::uint16_t dumpLineCount);
+
+}  // namespace tovarel

@@ -1,0 +1,55 @@
+// Note extraction: the pattern rows of the dump table and each row's note per voice.
+//
+// Row k covers Speed lines from F = LineSkip + 2 + k * Speed (lines 0 and 1 are the
+// table's headings). For each voice the note is that of the earliest gate-on line of the
+// row, provided the row's first line has the gate bit set.
+#pragma once
+
+#include <cstdint>
+
+#include "dump/dump_store.h"
+
+namespace tovarel {
+
+inline constexpr std::uint8_t kNoNote = 127;
+inline constexpr int kVoiceCount = 3;
+inline constexpr std::size_t kVoiceColumnWidth = 28;  // characters per voice block
+// Positions (from 1) within voice 0's block; voice v adds 28 * v.
+inline constexpr std::size_t kNoteLetterPos = 17;
+inline constexpr std::size_t kSharpPos = 18;
+inline constexpr std::size_t kOctavePos = 19;
+inline constexpr std::size_t kControlHighPos = 25;  // waveform nibble: bit 3 = noise (bit 7)
+inline constexpr std::size_t kControlLowPos = 26;   // bit 0 = gate
+
+// The value of a hexadecimal digit (either case); 8 for any other character.
+std::uint8_t HexDigitValue(char c);
+// C=0, D=2, E=4, F=5, G=7, A=9, B=11 (either case); 127 for any other character.
+std::uint8_t NoteSemitone(char c);
+
+// The note of voice `voice` (0..2) for the row whose first line is `firstLine`: semitone +
+// 12 * octave, or kNoNote. Reads lines firstLine..firstLine+speed-1 under the store's
+// reading rule.
+std::uint8_t FindVoiceNote(const DumpStore& store, std::uint16_t firstLine, int voice,
+                           std::uint8_t speed);
+
+// The row walk shared by both writers: calls row(firstLine, notes, isLast) for every row
+// in order, with notes[v] = FindVoiceNote(store, firstLine, v, speed).
+struct RowNotes {
+  std::uint8_t voice[kVoiceCount];
+};
+template <typename RowFn>
+void WalkRows(const DumpStore& store, std::uint8_t speed, std::uint8_t lineSkip, RowFn&& row) {
+  // 32-bit arithmetic: LineSkip + 2 + Speed never comes near the limit.
+  for (std::uint32_t f = lineSkip + 2u; f < store.DumpLineCount; f += speed) {
+    RowNotes notes{};
+    for (int v = 0; v < kVoiceCount; ++v) {
+      notes.voice[v] = FindVoiceNote(store, static_cast<std::uint16_t>(f), v, speed);
+    }
+    row(static_cast<std::uint16_t>(f), notes, f + speed >= store.DumpLineCount);
+  }
+}
+
+// Number of rows the walk yields.
+std::uint32_t RowCount(std::uint16_t dumpLineCount, std::uint8_t speed, std::uint8_t lineSkip);
+
+}  // namespace tovarel

@@ -1,0 +1,35 @@
+// The SNG song ("SYNDER Song") writer: the magic "SYNDERS0", one "PAT0" chunk per pattern
+// of 8 channels x 32 rows x 4-byte cells, stored channel by channel, and the end tag
+// "EOF" 0x1A.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "convert/byte_file.h"
+#include "convert/conversion.h"
+#include "dump/dump_store.h"
+
+namespace tovarel::sng {
+
+inline constexpr std::size_t kMagicSize = 8;
+inline constexpr std::size_t kRows = 32;
+inline constexpr std::size_t kChannels = 8;
+inline constexpr std::size_t kCellSize = 4;
+inline constexpr std::size_t kChannelSize = kRows * kCellSize;         // 128
+inline constexpr std::size_t kPatternSize = kChannels * kChannelSize;  // 1,024
+// A chunk: "PAT0", the 16-bit data size (1024: the number and the zero byte are not
+// counted), the pattern number in 8 bits, a zero byte, the pattern.
+inline constexpr std::size_t kChunkHeaderSize = 8;
+inline constexpr std::size_t kChunkSize = kChunkHeaderSize + kPatternSize;
+inline constexpr std::size_t kEndTagSize = 4;
+static_assert(kPatternSize == 1024);
+static_assert(kChunkSize == 1032);
+
+// Writes the song to `out` and closes it. Throws IoError from the stream.
+void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings settings);
+// Creates the file at `path` (replacing it) and writes the song into it.
+void WriteSngFile(const std::string& path, const DumpStore& store, ConversionSettings settings);
+
+}  // namespace tovarel::sng

@@ -1,0 +1,83 @@
+// The dump line store: the dump program's table as the converters read it.
+//
+//   tovarel::DumpStore store;                 // one block of 45,001 slots, set aside once
+//   tovarel::LoadDumpTable("tune.txt", store); // drops the five preamble lines
+//   char c = store.CharAt(2, 17);             // line 2, position 17 (counted from 1)
+//
+// Reading rule: a slot at or after DumpLineCount reads as an empty line, and a position
+// past a line's end as a blank, so nothing of an earlier, longer table ever shows through.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovarel {
+
+inline constexpr std::size_t kDumpSlotCount = 45001;  // a 900-second dump has 45,002 lines
+inline constexpr std::size_t kDumpLineWidth = 110;    // characters kept of each line
+inline constexpr int kDroppedLines = 5;               // the dump program's preamble
+inline constexpr char kCtrlZ = 26;                    // ends a text file where it stands
+
+struct DumpSlot {
+  std::uint8_t length = 0;  // characters stored, 0..110
+  std::array<char, kDumpLineWidth> chars{};
+};
+
+class DumpStore {
+ public:
+  DumpStore();
+
+  // Slots 0..DumpLineCount-1 hold the current table; 0 means no table is loaded.
+  std::uint16_t DumpLineCount = 0;
+
+  // The slot's line under the reading rule (empty at or after DumpLineCount).
+  std::string_view Line(std::size_t slot) const;
+  // The character at `position` (from 1) of line `slot`; a blank past the line's end, in a
+  // slot at or after DumpLineCount, and for position 0.
+  char CharAt(std::size_t slot, std::size_t position) const;
+
+  // Loading: start afresh, then append lines one by one. Append keeps the first 110
+  // characters and returns false (storing nothing) once all 45,001 slots are filled.
+  void Clear() { DumpLineCount = 0; }
+  bool Append(std::string_view line);
+
+ private:
+  // The 45,001 slots, allocated once with the store; a load only overwrites them.
+  std::unique_ptr<DumpSlot[]> DumpLines;
+};
+
+// Cuts text into lines the way the dump table is read: a line ends at LF; a CR is never
+// stored (before LF it belongs to the break, alone it is dropped); Ctrl-Z ends the file;
+// a break at the very end adds no empty line. Feed the bytes in any number of pieces.
+class DumpTableParser {
+ public:
+  explicit DumpTableParser(DumpStore& store);  // clears the store
+  void Feed(std::string_view bytes);
+  void Finish();  // stores a last line without a break
+  // True once Ctrl-Z was seen or the store is full: further bytes are not read.
+  bool Done() const { return done_; }
+
+ private:
+  void EndLine();
+
+  DumpStore& store_;
+  int dropped_ = 0;  // preamble lines dropped so far
+  bool inLine_ = false;
+  bool done_ = false;
+  std::size_t length_ = 0;
+  std::array<char, kDumpLineWidth> line_{};
+};
+
+// Loads the bytes of a whole table into the store (for tests and in-memory tables).
+void LoadDumpTableFromBytes(std::string_view bytes, DumpStore& store);
+
+// Opens and reads the TXT file at `path` into the store. Throws IoError when the file cannot
+// be opened (the store keeps the earlier table), cannot be read (the store holds the lines
+// read before the failure) or cannot be closed (the store is complete).
+void LoadDumpTable(const std::string& path, DumpStore& store);
+
+}  // namespace tovarel
