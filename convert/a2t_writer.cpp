@@ -1,1 +1,106 @@
-// in progress
+#include "convert/a2t_writer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "convert/notes.h"
+
+namespace tovarel::a2t {
+
+namespace {
+
+constexpr std::uint8_t kFormatVersion = 4;
+constexpr std::uint8_t kTempo = 50;
+constexpr std::uint8_t kTemplateSpeed = 6;
+constexpr std::uint8_t kOrderListEnd = 0x80;  // order entries past the 64 patterns
+constexpr std::uint16_t kBlockLengths[kBlockCount] = {kBlock0Size,       kOrderListSize,
+                                                      kPatternBlockSize, kPatternBlockSize,
+                                                      kPatternBlockSize, kPatternBlockSize};
+
+constexpr void PutLe16(std::array<std::uint8_t, kHeaderSize>& bytes, std::size_t offset,
+                       std::uint16_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+constexpr std::array<std::uint8_t, kHeaderSize> MakeHeaderTemplate() {
+  std::array<std::uint8_t, kHeaderSize> h{};
+  constexpr char kMagic[] = "_A2tiny_module_";
+  static_assert(sizeof kMagic - 1 == kMagicSize);
+  for (std::size_t i = 0; i < kMagicSize; ++i) h[i] = static_cast<std::uint8_t>(kMagic[i]);
+  // Checksum (15..18) stays 0 until it is patched.
+  h[kVersionOffset] = kFormatVersion;
+  h[kPatternCountOffset] = kMinPatterns;
+  h[kTempoOffset] = kTempo;
+  h[kSpeedOffset] = kTemplateSpeed;
+  for (std::size_t b = 0; b < kBlockCount; ++b)
+    PutLe16(h, kLengthsOffset + 2 * b, kBlockLengths[b]);
+  // Block 0 (13 bytes) is all zero.
+  for (std::size_t i = 0; i < kOrderListSize; ++i) {
+    h[kOrderListOffset + i] = i < kMinPatterns ? static_cast<std::uint8_t>(i) : kOrderListEnd;
+  }
+  return h;
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, kHeaderSize> A2tHeaderTemplate = MakeHeaderTemplate();
+
+std::uint8_t MapNote(std::uint8_t voiceNote) {
+  if (voiceNote == kNoNote || voiceNote < 12) return 0;
+  return static_cast<std::uint8_t>(voiceNote - 11);
+}
+
+void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings settings,
+                    const CrcTableType& crcTable) {
+  out.Write(A2tHeaderTemplate);
+
+  std::array<std::uint8_t, kPatternSize> pattern{};
+  std::size_t row = 0;
+  std::size_t patternsWritten = 0;  // no upper limit: a long dump at speed 1 gives hundreds
+  WalkRows(store, settings.Speed, settings.LineSkip,
+           [&](std::uint16_t, const RowNotes& notes, bool isLast) {
+             if (row == 0) pattern.fill(0);
+             std::uint8_t* cells = pattern.data() + row * kRowSize;
+             for (std::size_t c = 0; c < kChannels; ++c) {
+               cells[c * kCellSize] = c < kVoiceCount ? MapNote(notes.voice[c]) : kEmptyChannelNote;
+             }
+             if (++row == kRows || isLast) {
+               out.Write(pattern);
+               ++patternsWritten;
+               row = 0;
+             }
+           });
+
+  // Fillers up to the 64 patterns that the header describes.
+  pattern.fill(0);
+  for (; patternsWritten < kMinPatterns; ++patternsWritten) out.Write(pattern);
+
+  // The checksum covers blocks 0 to 5 as written, then the six length fields.
+  std::vector<std::uint8_t> readBack(kChecksummedSize);
+  out.Seek(0);
+  out.Read(readBack);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  crc = CrcUpdate(crcTable, readBack.data() + kBlock0Offset,
+                  static_cast<std::uint32_t>(kChecksummedSize - kBlock0Offset), crc);
+  crc = CrcUpdate(crcTable, readBack.data() + kLengthsOffset,
+                  static_cast<std::uint32_t>(2 * kBlockCount), crc);
+
+  const std::uint8_t crcBytes[4] = {
+      static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
+      static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
+  out.Seek(kChecksumOffset);
+  out.Write(crcBytes);
+  out.Seek(kSpeedOffset);
+  const std::uint8_t speed[1] = {settings.Speed};
+  out.Write(speed);
+  out.Close();
+}
+
+void WriteA2tFile(const std::string& path, const DumpStore& store, ConversionSettings settings,
+                  const CrcTableType& crcTable) {
+  FileStream file(path);
+  WriteA2tModule(file, store, settings, crcTable);
+}
+
+}  // namespace tovarel::a2t

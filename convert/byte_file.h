@@ -14,7 +14,7 @@ class ByteStream {
  public:
   virtual ~ByteStream() = default;
   virtual void Write(std::span<const std::uint8_t> bytes) = 0;
-  virtual void Seek(std::uint64_t offset) = 0;  // from the start
+  virtual void Seek(std::uint64_t offset) = 0;           // from the start
   virtual void Read(std::span<std::uint8_t> bytes) = 0;  // all or IoError
   virtual void Close() = 0;
 };

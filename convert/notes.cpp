@@ -1,1 +1,73 @@
-// in progress
+#include "convert/notes.h"
+
+namespace tovarel {
+
+namespace {
+
+char UpperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool VoiceCounts(const DumpStore& store, std::size_t line, std::size_t d) {
+  const bool bit7 = (HexDigitValue(store.CharAt(line, kControlHighPos + d)) & 0x8) != 0;
+  const bool gate = (HexDigitValue(store.CharAt(line, kControlLowPos + d)) & 0x1) != 0;
+  return gate && !bit7;
+}
+
+std::uint8_t LineValue(const DumpStore& store, std::size_t line, std::size_t d) {
+  unsigned n = NoteSemitone(store.CharAt(line, kNoteLetterPos + d));
+  if (n < kNoNote) {
+    if (store.CharAt(line, kSharpPos + d) == '#') ++n;
+    n += 12u * HexDigitValue(store.CharAt(line, kOctavePos + d));
+  }
+  return static_cast<std::uint8_t>(n);  // at most 11 + 1 + 12 * 15 = 192
+}
+
+}  // namespace
+
+std::uint8_t HexDigitValue(char c) {
+  c = UpperCase(c);
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return 8;
+}
+
+std::uint8_t NoteSemitone(char c) {
+  switch (UpperCase(c)) {
+    case 'C':
+      return 0;
+    case 'D':
+      return 2;
+    case 'E':
+      return 4;
+    case 'F':
+      return 5;
+    case 'G':
+      return 7;
+    case 'A':
+      return 9;
+    case 'B':
+      return 11;
+    default:
+      return kNoNote;
+  }
+}
+
+std::uint8_t FindVoiceNote(const DumpStore& store, std::uint16_t firstLine, int voice,
+                           std::uint8_t speed) {
+  const std::size_t d = kVoiceColumnWidth * static_cast<std::size_t>(voice);
+  // The row's first line decides whether the voice starts a note in this row at all; only
+  // its gate bit is tested here, not the noise bit.
+  if ((HexDigitValue(store.CharAt(firstLine, kControlLowPos + d)) & 0x1) == 0) return kNoNote;
+  // The earliest counting line of the window gives the note, even one without a note letter.
+  for (std::size_t line = firstLine; line < std::size_t{firstLine} + speed; ++line) {
+    if (VoiceCounts(store, line, d)) return LineValue(store, line, d);
+  }
+  return kNoNote;
+}
+
+std::uint32_t RowCount(std::uint16_t dumpLineCount, std::uint8_t speed, std::uint8_t lineSkip) {
+  const std::uint32_t first = lineSkip + 2u;
+  if (dumpLineCount <= first || speed == 0) return 0;
+  return (dumpLineCount - first + speed - 1u) / speed;
+}
+
+}  // namespace tovarel

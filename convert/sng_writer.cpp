@@ -1,1 +1,57 @@
-// in progress
+#include "convert/sng_writer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "convert/notes.h"
+
+namespace tovarel::sng {
+
+namespace {
+
+constexpr char kMagic[] = "SYNDERS0";
+constexpr char kChunkTag[] = "PAT0";
+constexpr std::uint8_t kEndTag[kEndTagSize] = {'E', 'O', 'F', 0x1A};
+static_assert(sizeof kMagic - 1 == kMagicSize);
+
+}  // namespace
+
+void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings settings) {
+  std::array<std::uint8_t, kMagicSize> magic{};
+  for (std::size_t i = 0; i < kMagicSize; ++i) magic[i] = static_cast<std::uint8_t>(kMagic[i]);
+  out.Write(magic);
+
+  // One buffer for the chunk header and the pattern, so each chunk is one write.
+  std::array<std::uint8_t, kChunkSize> chunk{};
+  for (std::size_t i = 0; i < 4; ++i) chunk[i] = static_cast<std::uint8_t>(kChunkTag[i]);
+  chunk[4] = static_cast<std::uint8_t>(kPatternSize & 0xFF);  // 1024, little-endian
+  chunk[5] = static_cast<std::uint8_t>(kPatternSize >> 8);
+  std::uint8_t* pattern = chunk.data() + kChunkHeaderSize;
+
+  std::size_t row = 0;
+  std::uint8_t patternNumber = 0;  // counts in 8 bits: the 257th pattern is number 0 again
+  WalkRows(store, settings.Speed, settings.LineSkip,
+           [&](std::uint16_t, const RowNotes& notes, bool isLast) {
+             if (row == 0) std::fill(pattern, pattern + kPatternSize, std::uint8_t{0});
+             for (std::size_t c = 0; c < kChannels; ++c) {
+               pattern[c * kChannelSize + row * kCellSize] =
+                   c < kVoiceCount ? notes.voice[c] : kNoNote;
+             }
+             if (++row == kRows || isLast) {
+               chunk[6] = patternNumber++;
+               chunk[7] = 0;
+               out.Write(chunk);
+               row = 0;
+             }
+           });
+
+  out.Write(kEndTag);
+  out.Close();
+}
+
+void WriteSngFile(const std::string& path, const DumpStore& store, ConversionSettings settings) {
+  FileStream file(path);
+  WriteSngSong(file, store, settings);
+}
+
+}  // namespace tovarel::sng

@@ -1,1 +1,109 @@
-// in progress
+#include "dump/dump_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "dump/io_error.h"
+#include "dump/texts.h"
+
+namespace tovarel {
+
+DumpStore::DumpStore() : DumpLines(std::make_unique<DumpSlot[]>(kDumpSlotCount)) {}
+
+std::string_view DumpStore::Line(std::size_t slot) const {
+  if (slot >= DumpLineCount) return {};
+  const DumpSlot& s = DumpLines[slot];
+  return {s.chars.data(), s.length};
+}
+
+char DumpStore::CharAt(std::size_t slot, std::size_t position) const {
+  if (slot >= DumpLineCount || position == 0) return ' ';
+  const DumpSlot& s = DumpLines[slot];
+  return position <= s.length ? s.chars[position - 1] : ' ';
+}
+
+bool DumpStore::Append(std::string_view line) {
+  if (DumpLineCount >= kDumpSlotCount) return false;
+  DumpSlot& s = DumpLines[DumpLineCount];
+  const std::size_t n = std::min(line.size(), kDumpLineWidth);
+  std::copy_n(line.data(), n, s.chars.data());
+  s.length = static_cast<std::uint8_t>(n);
+  ++DumpLineCount;
+  return true;
+}
+
+DumpTableParser::DumpTableParser(DumpStore& store) : store_(store) {}
+
+void DumpTableParser::StartTable() {
+  if (!started_) store_.Clear();
+  started_ = true;
+}
+
+void DumpTableParser::EndLine() {
+  if (dropped_ < kDroppedLines) {
+    if (++dropped_ == kDroppedLines) StartTable();
+  } else if (!store_.Append({line_.data(), length_})) {
+    done_ = true;  // the store is full: a longer table keeps its first 45,001 lines
+  }
+  inLine_ = false;
+  length_ = 0;
+}
+
+void DumpTableParser::Feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (done_) return;
+    if (c == kCtrlZ) {
+      Finish();
+      done_ = true;
+      return;
+    }
+    if (c == '\n') {
+      EndLine();
+      continue;
+    }
+    // Any other character starts a line, even a CR, which is never stored.
+    inLine_ = true;
+    if (c != '\r' && length_ < kDumpLineWidth) line_[length_++] = c;
+  }
+}
+
+void DumpTableParser::Finish() {
+  if (inLine_ && !done_) EndLine();
+  StartTable();  // fewer than five lines: an empty table
+}
+
+void LoadDumpTableFromBytes(std::string_view bytes, DumpStore& store) {
+  DumpTableParser parser(store);
+  parser.Feed(bytes);
+  parser.Finish();
+}
+
+void LoadDumpTable(const std::string& path, DumpStore& store) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw IoError::FromErrno(texts::kIoOpen, path, texts::kIoShortRead);
+
+  // The store starts afresh once the five preamble lines are read: a read failure before
+  // that keeps the earlier table, one after it leaves the lines read until then.
+  DumpTableParser parser(store);
+  char buffer[1 << 16];
+  while (!parser.Done()) {
+    errno = 0;
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (got > 0) parser.Feed({buffer, got});
+    if (got < sizeof buffer) {
+      if (std::ferror(file)) {
+        IoError error = IoError::FromErrno(texts::kIoRead, path, texts::kIoShortRead);
+        std::fclose(file);
+        throw error;
+      }
+      break;  // end of file
+    }
+  }
+  parser.Finish();
+  errno = 0;
+  if (std::fclose(file) != 0) throw IoError::FromErrno(texts::kIoClose, path, "");
+}
+
+}  // namespace tovarel

@@ -55,7 +55,8 @@ class DumpStore {
 // a break at the very end adds no empty line. Feed the bytes in any number of pieces.
 class DumpTableParser {
  public:
-  explicit DumpTableParser(DumpStore& store);  // clears the store
+  // The store is cleared when the five preamble lines have been read, or at Finish().
+  explicit DumpTableParser(DumpStore& store);
   void Feed(std::string_view bytes);
   void Finish();  // stores a last line without a break
   // True once Ctrl-Z was seen or the store is full: further bytes are not read.
@@ -63,9 +64,11 @@ class DumpTableParser {
 
  private:
   void EndLine();
+  void StartTable();
 
   DumpStore& store_;
-  int dropped_ = 0;  // preamble lines dropped so far
+  int dropped_ = 0;       // preamble lines dropped so far
+  bool started_ = false;  // the store was cleared for this table
   bool inLine_ = false;
   bool done_ = false;
   std::size_t length_ = 0;
