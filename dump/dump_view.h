@@ -1,0 +1,2 @@
+// The table view's arithmetic, free of any toolkit (owned by the window's developer).
+#pragma once
