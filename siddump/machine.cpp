@@ -1,0 +1,79 @@
+#include "siddump/machine.h"
+
+namespace siddump {
+namespace {
+
+constexpr std::uint8_t kBrk = 0x00;
+constexpr std::uint8_t kRti = 0x40;
+constexpr std::uint8_t kRts = 0x60;
+// Cycles of the instruction that ends a call; it is not executed but counted, as the play
+// call's cycle column has always included the final RTS.
+constexpr std::uint32_t kReturnCycles = 6;
+constexpr std::uint32_t kBrkCycles = 7;
+
+constexpr std::uint16_t kRasterLine = 0xD012;
+constexpr std::uint16_t kScreenControl = 0xD011;  // bit 7: raster line bit 8
+
+}  // namespace
+
+template <bool kInit>
+CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
+  Cpu6502& c = cpu;
+  c.pc = address;
+  c.a = a;
+  c.x = c.y = 0;
+  c.p = 0;
+  c.sp = 0xFF;
+  CallResult r;
+  for (;;) {
+    const std::uint8_t op = c.mem[c.pc];
+    if (op == kBrk) {
+      r.cycles += kBrkCycles;
+      break;
+    }
+    if ((op == kRts || op == kRti) && c.sp == 0xFF) {
+      r.cycles += kReturnCycles;
+      break;
+    }
+    if (!kInit && (c.mem[0x01] & 7) != 5 && (c.pc == 0xEA31 || c.pc == 0xEA81)) break;
+    if (r.instructions == kInstructionLimit) {
+      r.end = CallEnd::kLimit;
+      break;
+    }
+    const int cycles = c.Step();
+    if (cycles == 0) {
+      r.end = CallEnd::kJam;
+      break;
+    }
+    r.cycles += static_cast<std::uint32_t>(cycles);
+    ++r.instructions;
+    if (kInit) {
+      // A raster that moves on its own, so that waits for a line and the usual SID-model and
+      // PAL/NTSC detection loops end: 312 lines would be exact, $138 is what the counter
+      // reaches with bit 8 in $D011.
+      std::uint8_t& line = c.mem[kRasterLine];
+      std::uint8_t& control = c.mem[kScreenControl];
+      ++line;
+      if (line == 0 || ((control & 0x80) && line >= 0x38)) {
+        control ^= 0x80;
+        line = 0;
+      }
+    }
+  }
+  r.pc = c.pc;
+  r.opcode = c.mem[c.pc];
+  return r;
+}
+
+CallResult Machine::Init(std::uint16_t address, std::uint8_t subtune) {
+  return Run<true>(address, subtune);
+}
+
+CallResult Machine::Play(std::uint16_t address) { return Run<false>(address, 0); }
+
+std::uint16_t Machine::InterruptVector() const {
+  const std::uint16_t at = (cpu.mem[0x01] & 7) == 5 ? 0xFFFE : 0x0314;
+  return static_cast<std::uint16_t>(cpu.mem[at] | (cpu.mem[at + 1] << 8));
+}
+
+}  // namespace siddump

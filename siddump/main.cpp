@@ -1,0 +1,25 @@
+// siddump: prints the SID registers of a C64 tune, frame by frame, as a text table.
+#include <exception>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "siddump/messages.h"
+#include "siddump/options.h"
+#include "siddump/run.h"
+
+int main(int argc, char** argv) {
+  try {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto options = siddump::ParseOptions(args);
+    if (!options) {
+      std::cerr << siddump::msg::kUsage;
+      return 1;
+    }
+    return siddump::Run(*options, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << siddump::msg::kErrorPrefix << e.what() << '\n';
+    return 1;
+  }
+}

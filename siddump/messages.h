@@ -1,0 +1,66 @@
+// Every text that the dump program writes to standard error, in one place. Tests spell them
+// out again, so a change here shows up as a failing test.
+#ifndef SIDDUMP_MESSAGES_H_
+#define SIDDUMP_MESSAGES_H_
+
+#include <string_view>
+
+namespace siddump::msg {
+
+// Prefixes of the lines on standard error.
+inline constexpr std::string_view kErrorPrefix = "Error: ";
+inline constexpr std::string_view kWarningPrefix = "Warning: ";
+
+// Opening and reading the file; the path and the system's text are appended.
+inline constexpr std::string_view kCannotOpen = "cannot open the SID file";
+inline constexpr std::string_view kCannotRead = "cannot read the SID file";
+inline constexpr std::string_view kIsFolder = "the SID file is a folder";
+
+// Header checks.
+inline constexpr std::string_view kTooShort = "file too short for a PSID/RSID header";
+inline constexpr std::string_view kBadMagic = "not a SID file (no PSID or RSID magic)";
+inline constexpr std::string_view kBadVersion = "unknown PSID/RSID version (1 to 4 are known)";
+inline constexpr std::string_view kDataOffsetInHeader = "data offset points into the header";
+inline constexpr std::string_view kDataOffsetPastEnd = "data offset points past the end of the file";
+inline constexpr std::string_view kNoLoadAddress =
+    "load address 0 but fewer than two data bytes to read it from";
+inline constexpr std::string_view kNoData = "the file holds no tune data";
+inline constexpr std::string_view kPastMemoryEnd = "SID data continues past end of C64 memory";
+
+// Running the tune.
+inline constexpr std::string_view kInitLimit =
+    "CPU executed a high number of instructions in init, breaking";
+inline constexpr std::string_view kPlayLimit =
+    "CPU executed abnormally high amount of instructions in playroutine, exiting";
+inline constexpr std::string_view kPlayAddressZero =
+    "SID has play address 0, reading from interrupt vector instead";
+inline constexpr std::string_view kNewPlayAddress = "New play address is $";  // + 4 hex digits
+inline constexpr std::string_view kJamInInit = "CPU jammed in init: ";  // + opcode and address
+inline constexpr std::string_view kJamInPlay = "CPU jammed in playroutine: ";
+
+// Options and output.
+inline constexpr std::string_view kCalibrationNote =
+    "calibration note above $DF, keeping the built-in note table";
+inline constexpr std::string_view kWriteFailed = "cannot write the table to standard output";
+
+inline constexpr std::string_view kUsage =
+    "Usage: siddump <sidfile> [options]\n"
+    "Plays a C64 SID tune (PSID or RSID) and prints the SID registers of every frame.\n"
+    "\n"
+    "Options (the value follows the letter: -a1, not -a 1):\n"
+    "-a<n>     sub-tune, 0-based (accumulator for the init call), default 0\n"
+    "-c<hex>   recalibrate the note table: SID frequency of the calibration note\n"
+    "-d<hex>   calibration note as an absolute note byte ($80-$DF), default B0 (C-4)\n"
+    "-f<n>     first frame to show, default 0 (earlier frames are played, not shown)\n"
+    "-l        low-resolution mode: show only every n-th frame (needs -n)\n"
+    "-n<n>     separator line after every n frames; -n<n>,<m> alternates n and m\n"
+    "-o<n>     old-note sticky factor, default 1 (higher shows vibrato as slides)\n"
+    "-p<n>     draw every p-th separator with '=', default 0 (none)\n"
+    "-s        show the time as M:SS.FF instead of the frame number\n"
+    "-t<n>     seconds to dump, default 60 (50 frames a second)\n"
+    "-z        add the play call's CPU cycles and raster lines (PAL)\n"
+    "-?        this text\n";
+
+}  // namespace siddump::msg
+
+#endif  // SIDDUMP_MESSAGES_H_

@@ -1,0 +1,44 @@
+// The dump program's command line: `siddump <sidfile> [options]`, options and file in any
+// order. An option is identified by its second character alone, case-insensitively; its value
+// is the rest of the same argument, read like C's unsigned scan (leading blanks, optional sign,
+// digits up to the first non-digit; no digits leave the value as it was). The last one wins.
+#ifndef SIDDUMP_OPTIONS_H_
+#define SIDDUMP_OPTIONS_H_
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace siddump {
+
+struct Options {
+  std::string sid_path;            // first argument that does not start with '-'
+  std::uint32_t subtune = 0;       // -a, as given; the init call gets its low 8 bits
+  std::uint32_t calib_freq = 0;    // -c, SID frequency of the calibration note; 0 = built-in
+  std::uint32_t calib_note = 0xB0;  // -d, absolute note byte of the calibration note (C-4)
+  std::uint32_t first_frame = 0;   // -f, frames played before the first shown one
+  bool low_res = false;            // -l, show only every spacing-th frame
+  std::uint32_t spacing[2] = {0, 0};  // -n a,b: separator after a, then b, then a... frames
+  std::uint32_t old_note_factor = 1;  // -o, >= 1
+  std::uint32_t pattern_spacing = 0;  // -p, every p-th separator drawn with '='
+  bool time_column = false;        // -s, M:SS.FF instead of the frame number
+  std::uint32_t seconds = 60;      // -t, 50 frames each
+  bool cycles_column = false;      // -z
+
+  std::uint64_t frames() const { return std::uint64_t{seconds} * 50; }
+};
+
+// Reads the arguments after the program name. Returns nothing when the usage text is due:
+// no arguments, `-?`, or no SID file named.
+std::optional<Options> ParseOptions(std::span<const std::string_view> args);
+
+// C's unsigned decimal and hexadecimal scans ("%u", "%x": a hex value may start with 0x).
+// The result keeps the low 32 bits, as an unsigned int would; no digits give nothing.
+std::optional<std::uint32_t> ScanDecimal(std::string_view text, std::size_t* used = nullptr);
+std::optional<std::uint32_t> ScanHex(std::string_view text);
+
+}  // namespace siddump
+
+#endif  // SIDDUMP_OPTIONS_H_

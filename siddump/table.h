@@ -1,0 +1,82 @@
+// The dump table: one 109-character line per shown frame (122 with the cycles column), fields
+// that did not change since the last printed line shown as dots, separator lines after every n
+// frames.
+//
+//   siddump::TablePrinter table(options, notes, writer);
+//   table.Headings();
+//   for (each frame from the first shown one) table.Frame(siddump::ReadSid(mem), cycles);
+#ifndef SIDDUMP_TABLE_H_
+#define SIDDUMP_TABLE_H_
+
+#include <array>
+#include <cstdint>
+
+#include "siddump/notes.h"
+#include "siddump/options.h"
+#include "siddump/writer.h"
+
+namespace siddump {
+
+inline constexpr std::size_t kLineWidth = 109;
+inline constexpr std::size_t kCyclesWidth = 13;  // "| CCCC RR BB " before the final '|'
+
+// The SID registers that the table shows, as read from memory after a play call.
+struct SidRegisters {
+  struct Voice {
+    std::uint16_t freq = 0;   // $D400/$D401
+    std::uint16_t pulse = 0;  // $D402/$D403, 12 bits
+    std::uint8_t control = 0;  // $D404: waveform bits 4-7, gate bit 0
+    std::uint16_t adsr = 0;   // $D405 (attack/decay) in the high byte, $D406 in the low
+  };
+  std::array<Voice, 3> voice{};  // 7 registers apart
+  std::uint16_t cutoff = 0;        // $D416 * 256 + ($D415 AND 7) * 32
+  std::uint8_t resonance = 0;      // $D417: resonance and routing
+  std::uint8_t mode = 0;           // $D418: filter type bits 4-6, volume bits 0-3
+};
+
+SidRegisters ReadSid(const std::array<std::uint8_t, 65536>& mem);
+
+class TablePrinter {
+ public:
+  TablePrinter(const Options& options, const NoteTable& notes, Writer& out);
+
+  // The two heading lines.
+  void Headings();
+  // One frame from the first shown one on; `cycles` is the play call's, for the -z column.
+  void Frame(const SidRegisters& regs, std::uint32_t cycles);
+
+ private:
+  static constexpr int kReset = -1;  // remembered note after a gate-on
+
+  struct VoiceState {
+    SidRegisters::Voice regs;
+    int note = 0;  // remembered note, C-0 at the start
+  };
+
+  char* Voice(char* p, int v, const SidRegisters::Voice& now, bool first);
+  void Separator(char fill);
+
+  const NoteTable& notes_;
+  Writer& out_;
+  bool low_res_;
+  bool time_column_;
+  bool cycles_column_;
+  std::uint32_t sticky_;
+  std::uint32_t spacing_[2];
+  std::uint32_t pattern_spacing_;
+
+  std::uint64_t index_ = 0;  // shown frames so far
+  std::uint32_t spacing_now_;
+  int which_spacing_ = 0;
+  std::uint32_t since_separator_ = 0;
+  std::uint32_t separators_ = 0;  // since the last '=' one
+
+  std::array<VoiceState, 3> printed_{};            // as on the last printed line
+  std::array<SidRegisters::Voice, 3> previous_{};  // the previous frame
+  std::array<int, 3> note_{};                      // last looked-up note per voice
+  SidRegisters printed_filter_{};
+};
+
+}  // namespace siddump
+
+#endif  // SIDDUMP_TABLE_H_

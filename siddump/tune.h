@@ -1,0 +1,74 @@
+// PSID and RSID files, versions 1 to 4: the header read at named offsets, the checks that keep
+// a damaged file from running as a tune, and placing the data in the C64's memory.
+//
+//   siddump::Tune tune = siddump::LoadTuneFile("monty.sid");  // throws siddump::Error
+//   siddump::PlaceTune(tune, cpu.mem);
+#ifndef SIDDUMP_TUNE_H_
+#define SIDDUMP_TUNE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace siddump {
+
+// One line of text for standard error, without the "Error: " prefix.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+namespace psid {
+// Header layout; every field is big-endian.
+inline constexpr std::size_t kMagic = 0x00;       // "PSID" or "RSID"
+inline constexpr std::size_t kVersion = 0x04;     // 1..4
+inline constexpr std::size_t kDataOffset = 0x06;  // where the C64 data starts in the file
+inline constexpr std::size_t kLoad = 0x08;        // 0: the first two data bytes, little-endian
+inline constexpr std::size_t kInit = 0x0A;        // PSID 0: the load address
+inline constexpr std::size_t kPlay = 0x0C;        // 0: the tune installs its own interrupt
+inline constexpr std::size_t kSongs = 0x0E;
+inline constexpr std::size_t kStartSong = 0x10;
+inline constexpr std::size_t kSpeed = 0x12;       // 32 bits
+inline constexpr std::size_t kName = 0x16;        // three 32-byte strings
+inline constexpr std::size_t kStringSize = 32;
+inline constexpr std::size_t kFlags = 0x76;       // version 2 and later
+inline constexpr std::size_t kSecondSid = 0x7A;   // version 3 and later
+inline constexpr std::size_t kThirdSid = 0x7B;    // version 4
+inline constexpr std::size_t kHeaderSizeV1 = 0x76;
+inline constexpr std::size_t kHeaderSizeV2 = 0x7C;
+static_assert(kSpeed + 4 == kName);
+static_assert(kName + 3 * kStringSize == kHeaderSizeV1 && kFlags == kHeaderSizeV1);
+static_assert(kFlags + 2 + 2 + 2 == kHeaderSizeV2 && kThirdSid + 1 == kHeaderSizeV2);
+// The largest file that can be valid: a v2 header, two load-address bytes and 64 KB of data.
+inline constexpr std::size_t kMaxFileSize = kHeaderSizeV2 + 2 + 0x10000;
+}  // namespace psid
+
+struct Tune {
+  bool rsid = false;
+  std::uint16_t version = 0;
+  std::uint16_t header_load = 0;  // as written in the header
+  std::uint16_t init = 0;         // as written in the header
+  std::uint16_t play = 0;         // as written in the header
+  std::uint16_t load = 0;         // where the data goes: the header's or the data's own
+  std::vector<std::uint8_t> data;  // C64 bytes from `load` on, without the load-address bytes
+
+  // Where the init call starts: the init address, or the load address for a PSID with 0.
+  std::uint16_t init_address() const { return (!rsid && init == 0) ? load : init; }
+};
+
+// Checks the bytes of a whole file and takes the tune out of them.
+Tune ParseTune(std::span<const std::uint8_t> file);
+
+// Reads the file (folder, permission and read errors named with the system's text) and parses it.
+Tune LoadTuneFile(const std::string& path);
+
+// Memory as the run model starts it: all zero, the data at its load address, $01 = $37.
+void PlaceTune(const Tune& tune, std::array<std::uint8_t, 65536>& mem);
+
+}  // namespace siddump
+
+#endif  // SIDDUMP_TUNE_H_
