@@ -73,4 +73,24 @@ inline constexpr std::string_view kIoClose = "Cannot close file";
 inline constexpr std::string_view kIoShortWrite = "fewer bytes written than asked";
 inline constexpr std::string_view kIoShortRead = "fewer bytes read than asked";
 
+// The companion program tovarel-convert.
+inline constexpr std::string_view kCliUsage =
+    "Usage: tovarel-convert [--format a2t|sng] [--speed 1..15] [--skip 0..255] TABLE.txt OUTPUT\n"
+    "       tovarel-convert [--format a2t|sng] [--speed 1..15] [--skip 0..255]\n"
+    "                       [--song 1..256] [--length 1..900] TUNE.sid OUTPUT\n"
+    "\n"
+    "Converts a dump table (or a SID tune, dumped first with siddump) into an A2T module\n"
+    "or an SNG song. The format comes from --format, else from OUTPUT's extension.\n"
+    "Defaults: speed 6, skip 0, song 1, length 60 seconds.\n";
+inline constexpr std::string_view kCliUnknownOption = "unknown option";
+inline constexpr std::string_view kCliMissingValue = "needs a value";
+inline constexpr std::string_view kCliOutOfRange = "out of range";
+inline constexpr std::string_view kCliFormatUnknown =
+    "cannot tell the format: use --format a2t|sng or an OUTPUT ending in .a2t or .sng";
+inline constexpr std::string_view kCliWrongArgumentCount = "expects a TABLE (or TUNE) and an OUTPUT";
+inline constexpr std::string_view kCliTuneOnly = "applies to a SID tune only";
+inline constexpr std::string_view kCliEmptyTable = "the table has no lines after its preamble";
+inline constexpr std::string_view kCliDumpFailed = "the dump program failed";
+inline constexpr std::string_view kCliDumpNotStarted = "cannot start the dump program";
+
 }  // namespace tovarel::texts

@@ -1,0 +1,158 @@
+#include "convert/a2t_writer.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "convert/notes.h"
+#include "table_fixture.h"
+
+namespace tovarel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t Le16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// Verifies a module's checksum the way the tracker does when it opens the file: fold block 0,
+// the order list, the four pattern blocks, then the six length fields, starting from
+// 0xFFFFFFFF with no final complement. Also checks it against zlib's CRC-32.
+void ExpectValidChecksum(const Bytes& m) {
+  ASSERT_GE(m.size(), 147632u);
+  CrcTableType table;
+  BuildCrcTable(table);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  crc = CrcUpdate(table, &m[35], 13, crc);
+  crc = CrcUpdate(table, &m[48], 128, crc);
+  for (int block = 0; block < 4; ++block)
+    crc = CrcUpdate(table, &m[176 + block * 36864], 36864, crc);
+  for (int field = 0; field < 6; ++field) crc = CrcUpdate(table, &m[23 + 2 * field], 2, crc);
+  EXPECT_EQ(Le32(m, 15), crc);
+
+  Bytes covered(m.begin() + 35, m.begin() + 147632);
+  covered.insert(covered.end(), m.begin() + 23, m.begin() + 35);
+  ASSERT_EQ(covered.size(), 147609u);
+  const uLong zlib = crc32(crc32(0L, Z_NULL, 0), covered.data(), static_cast<uInt>(covered.size()));
+  EXPECT_EQ(Le32(m, 15), static_cast<std::uint32_t>(~zlib));
+}
+
+void ExpectHeader(const Bytes& m, int speed) {
+  ASSERT_GE(m.size(), 176u);
+  EXPECT_EQ(std::string(m.begin(), m.begin() + 15), "_A2tiny_module_");
+  EXPECT_EQ(m[19], 4);
+  EXPECT_EQ(m[20], 64);
+  EXPECT_EQ(m[21], 50);
+  EXPECT_EQ(m[22], speed);
+  const std::uint16_t lengths[] = {13, 128, 36864, 36864, 36864, 36864};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Le16(m, 23 + 2 * i), lengths[i]) << i;
+  for (int i = 35; i < 48; ++i) EXPECT_EQ(m[i], 0) << i;
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(m[48 + i], i < 64 ? i : 0x80) << i;
+}
+
+Bytes Convert(const DumpStore& store, int speed, int lineSkip) {
+  CrcTableType table;
+  BuildCrcTable(table);
+  MemoryStream out;
+  a2t::WriteA2tModule(
+      out, store, {static_cast<std::uint8_t>(speed), static_cast<std::uint8_t>(lineSkip)}, table);
+  return out.bytes();
+}
+
+TEST(A2tHeader, TemplateBytes) {
+  Bytes t(a2t::A2tHeaderTemplate.begin(), a2t::A2tHeaderTemplate.end());
+  ExpectHeader(t, 6);
+  EXPECT_EQ(Le32(t, 15), 0u);
+}
+
+TEST(A2tNoteMapping, Values) {
+  EXPECT_EQ(a2t::MapNote(127), 0);
+  EXPECT_EQ(a2t::MapNote(12), 1);
+  EXPECT_EQ(a2t::MapNote(13), 2);
+  EXPECT_EQ(a2t::MapNote(96), 85);
+  EXPECT_EQ(a2t::MapNote(192), 181);
+  for (int n = 0; n < 12; ++n) EXPECT_EQ(a2t::MapNote(static_cast<std::uint8_t>(n)), 0) << n;
+}
+
+// Tables of `rows` rows at Speed 1 where every row holds C-4 on voice 0 (note byte 37),
+// a gate-on without a note letter on voice 1 (0) and a gate-off on voice 2 (0).
+struct ModuleCase {
+  const char* name;
+  int rows;
+  int patterns;  // written, fillers included
+};
+
+class A2tModules : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(A2tModules, PatternsFillersAndChecksum) {
+  const ModuleCase& c = GetParam();
+  const std::string line =
+      testing::TableLine({testing::VoiceCell{"C-4", "41"}, testing::VoiceCell{"...", "41"},
+                          testing::VoiceCell{"D-4", "40"}});
+  DumpStore store;
+  testing::LoadLines(std::vector<std::string>(static_cast<std::size_t>(c.rows), line), store);
+
+  const Bytes m = Convert(store, 1, 0);
+  ASSERT_EQ(m.size(), 176u + static_cast<std::size_t>(c.patterns) * 2304u);
+  ExpectHeader(m, 1);
+  ExpectValidChecksum(m);
+
+  for (int p = 0; p < c.patterns; ++p) {
+    for (int r = 0; r < 64; ++r) {
+      const bool converted = p * 64 + r < c.rows;
+      const std::uint8_t* row =
+          &m[176 + static_cast<std::size_t>(p) * 2304 + static_cast<std::size_t>(r) * 36];
+      for (int ch = 0; ch < 9; ++ch) {
+        const int expected = !converted ? 0 : ch == 0 ? 37 : ch < 3 ? 0 : 127;
+        ASSERT_EQ(row[ch * 4], expected) << "pattern " << p << " row " << r << " channel " << ch;
+        ASSERT_EQ(row[ch * 4 + 1] | row[ch * 4 + 2] | row[ch * 4 + 3], 0);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, A2tModules,
+                         ::testing::Values(ModuleCase{"NoRow", 0, 64}, ModuleCase{"OneRow", 1, 64},
+                                           ModuleCase{"ExactlyOnePattern", 64, 64},
+                                           ModuleCase{"OnePatternAndOneRow", 65, 64},
+                                           ModuleCase{"SixtyThreePatterns", 64 * 63, 64},
+                                           ModuleCase{"ExactlySixtyFour", 64 * 64, 64},
+                                           ModuleCase{"SixtyFourAndARow", 64 * 64 + 1, 65},
+                                           ModuleCase{"MoreThan255Patterns", 44999, 704}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(A2tModule, ChecksumLeavesOutTheSpeedByte) {
+  DumpStore store;
+  testing::LoadLines({testing::Voice0Line("C-4", "41")}, store);
+  const Bytes slow = Convert(store, 15, 0);
+  const Bytes fast = Convert(store, 1, 0);
+  EXPECT_EQ(slow[22], 15);
+  EXPECT_EQ(fast[22], 1);
+  EXPECT_EQ(Le32(slow, 15), Le32(fast, 15));
+  ExpectValidChecksum(slow);
+}
+
+TEST(A2tModule, ReplacesALongerExistingFile) {
+  const auto path = std::filesystem::temp_directory_path() / "tovarel_a2t_replace.a2t";
+  { std::ofstream(path, std::ios::binary) << std::string(400000, 'x'); }
+  DumpStore store;
+  testing::LoadLines({testing::Voice0Line("C-4", "41")}, store);
+  CrcTableType table;
+  BuildCrcTable(table);
+  a2t::WriteA2tFile(path.string(), store, {6, 0}, table);
+  std::ifstream in(path, std::ios::binary);
+  const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, Convert(store, 6, 0));
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace tovarel
