@@ -25,32 +25,36 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
   c.p = 0;
   c.sp = 0xFF;
   CallResult r;
+  std::uint32_t cycles = 0;
+  std::uint32_t count = 0;
   for (;;) {
     const std::uint8_t op = c.mem[c.pc];
-    if (op == kBrk) {
-      r.cycles += kBrkCycles;
+    if (op == kBrk) [[unlikely]] {
+      cycles += kBrkCycles;
       break;
     }
-    if ((op == kRts || op == kRti) && c.sp == 0xFF) {
-      r.cycles += kReturnCycles;
+    if ((op == kRts || op == kRti) && c.sp == 0xFF) [[unlikely]] {
+      cycles += kReturnCycles;
       break;
     }
-    if (!kInit && (c.mem[0x01] & 7) != 5 && (c.pc == 0xEA31 || c.pc == 0xEA81)) break;
-    if (r.instructions == kInstructionLimit) {
+    if (!kInit && (c.pc == 0xEA31 || c.pc == 0xEA81) && (c.mem[0x01] & 7) != 5) [[unlikely]] {
+      break;
+    }
+    if (count == kInstructionLimit) [[unlikely]] {
       r.end = CallEnd::kLimit;
       break;
     }
-    const int cycles = c.Step();
-    if (cycles == 0) {
+    const int step = c.Step();
+    if (step == 0) [[unlikely]] {
       r.end = CallEnd::kJam;
       break;
     }
-    r.cycles += static_cast<std::uint32_t>(cycles);
-    ++r.instructions;
+    cycles += static_cast<std::uint32_t>(step);
+    ++count;
     if (kInit) {
       // A raster that moves on its own, so that waits for a line and the usual SID-model and
-      // PAL/NTSC detection loops end: 312 lines would be exact, $138 is what the counter
-      // reaches with bit 8 in $D011.
+      // PAL/NTSC detection loops end: line $100 sets bit 8 (bit 7 of $D011), which line $138
+      // clears again.
       std::uint8_t& line = c.mem[kRasterLine];
       std::uint8_t& control = c.mem[kScreenControl];
       ++line;
@@ -60,6 +64,8 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
       }
     }
   }
+  r.cycles = cycles;
+  r.instructions = count;
   r.pc = c.pc;
   r.opcode = c.mem[c.pc];
   return r;

@@ -21,7 +21,8 @@ inline constexpr std::string_view kTooShort = "file too short for a PSID/RSID he
 inline constexpr std::string_view kBadMagic = "not a SID file (no PSID or RSID magic)";
 inline constexpr std::string_view kBadVersion = "unknown PSID/RSID version (1 to 4 are known)";
 inline constexpr std::string_view kDataOffsetInHeader = "data offset points into the header";
-inline constexpr std::string_view kDataOffsetPastEnd = "data offset points past the end of the file";
+inline constexpr std::string_view kDataOffsetPastEnd =
+    "data offset points past the end of the file";
 inline constexpr std::string_view kNoLoadAddress =
     "load address 0 but fewer than two data bytes to read it from";
 inline constexpr std::string_view kNoData = "the file holds no tune data";

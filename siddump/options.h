@@ -14,18 +14,18 @@
 namespace siddump {
 
 struct Options {
-  std::string sid_path;            // first argument that does not start with '-'
-  std::uint32_t subtune = 0;       // -a, as given; the init call gets its low 8 bits
-  std::uint32_t calib_freq = 0;    // -c, SID frequency of the calibration note; 0 = built-in
-  std::uint32_t calib_note = 0xB0;  // -d, absolute note byte of the calibration note (C-4)
-  std::uint32_t first_frame = 0;   // -f, frames played before the first shown one
-  bool low_res = false;            // -l, show only every spacing-th frame
+  std::string sid_path;               // first argument that does not start with '-'
+  std::uint32_t subtune = 0;          // -a, as given; the init call gets its low 8 bits
+  std::uint32_t calib_freq = 0;       // -c, SID frequency of the calibration note; 0 = built-in
+  std::uint32_t calib_note = 0xB0;    // -d, absolute note byte of the calibration note (C-4)
+  std::uint32_t first_frame = 0;      // -f, frames played before the first shown one
+  bool low_res = false;               // -l, show only every spacing-th frame
   std::uint32_t spacing[2] = {0, 0};  // -n a,b: separator after a, then b, then a... frames
   std::uint32_t old_note_factor = 1;  // -o, >= 1
   std::uint32_t pattern_spacing = 0;  // -p, every p-th separator drawn with '='
-  bool time_column = false;        // -s, M:SS.FF instead of the frame number
-  std::uint32_t seconds = 60;      // -t, 50 frames each
-  bool cycles_column = false;      // -z
+  bool time_column = false;           // -s, M:SS.FF instead of the frame number
+  std::uint32_t seconds = 60;         // -t, 50 frames each
+  bool cycles_column = false;         // -z
 
   std::uint64_t frames() const { return std::uint64_t{seconds} * 50; }
 };

@@ -27,9 +27,7 @@ std::string JamText(const CallResult& r) {
   return text;
 }
 
-void Warn(std::ostream& err, std::string_view text) {
-  err << msg::kWarningPrefix << text << '\n';
-}
+void Warn(std::ostream& err, std::string_view text) { err << msg::kWarningPrefix << text << '\n'; }
 
 // Lines of the preamble, each at most a few dozen characters.
 void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middle_c) {
@@ -37,8 +35,10 @@ void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middl
   const int n = std::snprintf(
       text, sizeof text,
       "Load address: $%04X Init address: $%04X Play address: $%04X\n"
-      "Calling initroutine with subtune %" PRId32 "\n"
-      "Calling playroutine for %" PRIu64 " frames, starting from frame %" PRIu32 "\n"
+      "Calling initroutine with subtune %" PRId32
+      "\n"
+      "Calling playroutine for %" PRIu64 " frames, starting from frame %" PRIu32
+      "\n"
       "Middle C frequency is $%04X\n\n",
       unsigned{tune.load}, unsigned{tune.init}, unsigned{tune.play},
       static_cast<std::int32_t>(o.subtune), o.frames(), o.first_frame, unsigned{middle_c});

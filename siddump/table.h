@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "siddump/notes.h"
 #include "siddump/options.h"
@@ -23,15 +24,15 @@ inline constexpr std::size_t kCyclesWidth = 13;  // "| CCCC RR BB " before the f
 // The SID registers that the table shows, as read from memory after a play call.
 struct SidRegisters {
   struct Voice {
-    std::uint16_t freq = 0;   // $D400/$D401
-    std::uint16_t pulse = 0;  // $D402/$D403, 12 bits
+    std::uint16_t freq = 0;    // $D400/$D401
+    std::uint16_t pulse = 0;   // $D402/$D403, 12 bits
     std::uint8_t control = 0;  // $D404: waveform bits 4-7, gate bit 0
-    std::uint16_t adsr = 0;   // $D405 (attack/decay) in the high byte, $D406 in the low
+    std::uint16_t adsr = 0;    // $D405 (attack/decay) in the high byte, $D406 in the low
   };
   std::array<Voice, 3> voice{};  // 7 registers apart
-  std::uint16_t cutoff = 0;        // $D416 * 256 + ($D415 AND 7) * 32
-  std::uint8_t resonance = 0;      // $D417: resonance and routing
-  std::uint8_t mode = 0;           // $D418: filter type bits 4-6, volume bits 0-3
+  std::uint16_t cutoff = 0;      // $D416 * 256 + ($D415 AND 7) * 32
+  std::uint8_t resonance = 0;    // $D417: resonance and routing
+  std::uint8_t mode = 0;         // $D418: filter type bits 4-6, volume bits 0-3
 };
 
 SidRegisters ReadSid(const std::array<std::uint8_t, 65536>& mem);
@@ -74,6 +75,10 @@ class TablePrinter {
   std::array<VoiceState, 3> printed_{};            // as on the last printed line
   std::array<SidRegisters::Voice, 3> previous_{};  // the previous frame
   std::array<int, 3> note_{};                      // last looked-up note per voice
+  // Nearest note per frequency, filled as met; only without the sticky factor, where the
+  // remembered note plays no part. kUnknown where not yet looked up.
+  static constexpr std::uint8_t kUnknown = 0xFF;
+  std::vector<std::uint8_t> note_cache_;
   SidRegisters printed_filter_{};
 };
 

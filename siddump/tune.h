@@ -32,12 +32,12 @@ inline constexpr std::size_t kInit = 0x0A;        // PSID 0: the load address
 inline constexpr std::size_t kPlay = 0x0C;        // 0: the tune installs its own interrupt
 inline constexpr std::size_t kSongs = 0x0E;
 inline constexpr std::size_t kStartSong = 0x10;
-inline constexpr std::size_t kSpeed = 0x12;       // 32 bits
-inline constexpr std::size_t kName = 0x16;        // three 32-byte strings
+inline constexpr std::size_t kSpeed = 0x12;  // 32 bits
+inline constexpr std::size_t kName = 0x16;   // three 32-byte strings
 inline constexpr std::size_t kStringSize = 32;
-inline constexpr std::size_t kFlags = 0x76;       // version 2 and later
-inline constexpr std::size_t kSecondSid = 0x7A;   // version 3 and later
-inline constexpr std::size_t kThirdSid = 0x7B;    // version 4
+inline constexpr std::size_t kFlags = 0x76;      // version 2 and later
+inline constexpr std::size_t kSecondSid = 0x7A;  // version 3 and later
+inline constexpr std::size_t kThirdSid = 0x7B;   // version 4
 inline constexpr std::size_t kHeaderSizeV1 = 0x76;
 inline constexpr std::size_t kHeaderSizeV2 = 0x7C;
 static_assert(kSpeed + 4 == kName);
@@ -50,10 +50,10 @@ inline constexpr std::size_t kMaxFileSize = kHeaderSizeV2 + 2 + 0x10000;
 struct Tune {
   bool rsid = false;
   std::uint16_t version = 0;
-  std::uint16_t header_load = 0;  // as written in the header
-  std::uint16_t init = 0;         // as written in the header
-  std::uint16_t play = 0;         // as written in the header
-  std::uint16_t load = 0;         // where the data goes: the header's or the data's own
+  std::uint16_t header_load = 0;   // as written in the header
+  std::uint16_t init = 0;          // as written in the header
+  std::uint16_t play = 0;          // as written in the header
+  std::uint16_t load = 0;          // where the data goes: the header's or the data's own
   std::vector<std::uint8_t> data;  // C64 bytes from `load` on, without the load-address bytes
 
   // Where the init call starts: the init address, or the load address for a PSID with 0.
