@@ -1,0 +1,76 @@
+#include "app/file_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <utility>
+
+namespace tovarel::window {
+namespace {
+
+// The masks of the filters are written in capitals ("*.SID"). Windows matches them in any
+// case; QFileDialog only does so when its QDir filter lacks CaseSensitive, which is made
+// sure of here.
+constexpr QDir::Filters kListing = QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot;
+
+class PickerDialog final : public QFileDialog {
+ public:
+  PickerDialog(QWidget* owner, FileDialog::Kind kind) : QFileDialog(owner), kind_(kind) {}
+
+  void accept() override {
+    if (kind_ == FileDialog::Kind::Save) {
+      const QStringList files = selectedFiles();
+      if (!files.isEmpty()) {
+        const QFileInfo info(files.first());
+        if (!info.isDir() && !info.exists()) {
+          // QFileDialog would accept a file in a folder that does not exist, and creates a
+          // new file without a question.
+          if (!QFileInfo(info.absolutePath()).isDir()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QString::fromUtf8(kFolderMissingText).arg(files.first()));
+            return;
+          }
+          if (QMessageBox::question(
+                  this, windowTitle(), QString::fromUtf8(kCreatePromptText).arg(files.first()),
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            return;
+          }
+        }
+      }
+    }
+    QFileDialog::accept();  // asks before overwriting an existing file
+  }
+
+ private:
+  FileDialog::Kind kind_;
+};
+
+}  // namespace
+
+FileDialog::FileDialog(Kind kind, QStringList filters, QString defaultExt, QObject* parent)
+    : QObject(parent),
+      kind_(kind),
+      filters_(std::move(filters)),
+      defaultExt_(std::move(defaultExt)) {}
+
+bool FileDialog::Execute(QWidget* owner) {
+  PickerDialog dialog(owner, kind_);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFilter(kListing);
+  dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(kind_ == Kind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilters(filters_);
+  if (!filters_.isEmpty()) dialog.selectNameFilter(filters_.first());
+  dialog.setDefaultSuffix(defaultExt_);
+  // The dialog starts in the current folder, or in the folder of its file name.
+  dialog.setDirectory(QDir::currentPath());
+  if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  fileName_ = QDir::toNativeSeparators(chosen.first());
+  return true;
+}
+
+}  // namespace tovarel::window

@@ -1,0 +1,48 @@
+// A file picker that keeps its file name between uses, like the original's dialog
+// components: Execute() opens a modal, non-native QFileDialog on FileName and, when the user
+// chooses a file, sets FileName to its full path; a cancel leaves FileName as it was.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tovarel::window {
+
+class FileDialog : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Kind {
+    Open,  // an existing file in an existing folder
+    Save,  // an existing folder; asks before overwriting and before creating a file
+  };
+
+  // filters: "Description (*.EXT)", the first one chosen at start; defaultExt without the dot.
+  FileDialog(Kind kind, QStringList filters, QString defaultExt, QObject* parent);
+
+  const QString& FileName() const { return fileName_; }
+  void SetFileName(const QString& name) { fileName_ = name; }
+  Kind DialogKind() const { return kind_; }
+  const QStringList& Filters() const { return filters_; }
+  const QString& DefaultExt() const { return defaultExt_; }
+
+  // Runs the dialog modally over `owner`; true when a file was chosen.
+  bool Execute(QWidget* owner);
+
+ private:
+  Kind kind_;
+  QStringList filters_;
+  QString defaultExt_;
+  QString fileName_;
+};
+
+// Texts of the questions the save dialogs ask themselves; %1 is the chosen path.
+inline constexpr const char* kFolderMissingText =
+    "%1\nThe folder does not exist.\nCheck the path and try again.";
+inline constexpr const char* kCreatePromptText =
+    "%1\nThis file does not exist.\nDo you want to create it?";
+
+}  // namespace tovarel::window
