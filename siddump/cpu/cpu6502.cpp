@@ -30,6 +30,13 @@ constexpr u8 kD = Cpu6502::kFlagD;
 constexpr u8 kV = Cpu6502::kFlagV;
 constexpr u8 kN = Cpu6502::kFlagN;
 
+// N and Z for each result value.
+constexpr std::array<u8, 256> kNZ = [] {
+  std::array<u8, 256> flags{};
+  for (int v = 0; v < 256; ++v) flags[v] = static_cast<u8>((v & kN) | (v == 0 ? kZ : 0));
+  return flags;
+}();
+
 constexpr u16 kStackPage = 0x0100;
 constexpr u16 kIrqVector = 0xFFFE;  // BRK goes through it too
 
@@ -39,31 +46,24 @@ constexpr u8 kPushedBits = Cpu6502::kFlagB | Cpu6502::kFlagU;
 }  // namespace
 
 int Cpu6502::Step() {
-  // The registers are copied into locals of the same names for the length of the instruction
-  // and written back at the end: mem holds bytes, which may alias anything, so with members
-  // every store into mem would force them back to memory and reload them.
-  std::uint16_t pc = this->pc;
-  std::uint8_t a = this->a, x = this->x, y = this->y, sp = this->sp, p = this->p;
   const u16 opc = pc;
   const u8 op = mem[opc];
   int cycles = kBaseCycles[op];
 
   // --- Small helpers; all inline into the switch. -------------------------------------------
-  auto read = [&](u16 addr) SIDDUMP_CPU_INLINE -> u8 { return mem[addr]; };
-  auto write = [&](u16 addr, u8 v) SIDDUMP_CPU_INLINE { mem[addr] = v; };
+  auto read = [this](u16 addr) SIDDUMP_CPU_INLINE -> u8 { return mem[addr]; };
+  auto write = [this](u16 addr, u8 v) SIDDUMP_CPU_INLINE { mem[addr] = v; };
   auto op1 = [&]() SIDDUMP_CPU_INLINE -> u8 { return mem[static_cast<u16>(opc + 1)]; };
   auto op2 = [&]() SIDDUMP_CPU_INLINE -> u16 {
     return static_cast<u16>(op1() | mem[static_cast<u16>(opc + 2)] << 8);
   };
-  auto set_nz = [&](u8 v) SIDDUMP_CPU_INLINE {
-    p = static_cast<u8>((p & ~(kN | kZ)) | (v & kN) | (v == 0 ? kZ : 0));
-  };
-  auto set_c = [&](bool c) SIDDUMP_CPU_INLINE { p = static_cast<u8>(c ? (p | kC) : (p & ~kC)); };
-  auto push = [&](u8 v) SIDDUMP_CPU_INLINE {
+  auto set_nz = [this](u8 v) SIDDUMP_CPU_INLINE { p = static_cast<u8>((p & ~(kN | kZ)) | kNZ[v]); };
+  auto set_c = [this](bool c) SIDDUMP_CPU_INLINE { p = static_cast<u8>(c ? (p | kC) : (p & ~kC)); };
+  auto push = [this](u8 v) SIDDUMP_CPU_INLINE {
     mem[kStackPage | sp] = v;
     --sp;
   };
-  auto pull = [&]() SIDDUMP_CPU_INLINE -> u8 {
+  auto pull = [this]() SIDDUMP_CPU_INLINE -> u8 {
     ++sp;
     return mem[kStackPage | sp];
   };
@@ -116,7 +116,7 @@ int Cpu6502::Step() {
     return static_cast<u16>(op2() + y);
   };
   // The pointer of ($nn,X) and ($nn),Y is read from page 0 and wraps within it.
-  auto zp_pointer = [&](u8 zp_addr) SIDDUMP_CPU_INLINE -> u16 {
+  auto zp_pointer = [this](u8 zp_addr) SIDDUMP_CPU_INLINE -> u16 {
     return static_cast<u16>(mem[zp_addr] | mem[static_cast<u8>(zp_addr + 1)] << 8);
   };
   auto izx = [&]() SIDDUMP_CPU_INLINE -> u16 {
@@ -626,15 +626,9 @@ int Cpu6502::Step() {
     case 0x02: case 0x12: case 0x22: case 0x32: case 0x42: case 0x52:
     case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
       jammed_ = true;
-      return 0;  // nothing executed, so nothing to write back
+      return 0;
   }
   // clang-format on
-  this->pc = pc;
-  this->a = a;
-  this->x = x;
-  this->y = y;
-  this->sp = sp;
-  this->p = p;
   return cycles;
 }
 
