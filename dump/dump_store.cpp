@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "dump/io_error.h"
 #include "dump/texts.h"
@@ -50,21 +51,40 @@ void DumpTableParser::EndLine() {
   length_ = 0;
 }
 
+void DumpTableParser::AddToLine(const char* chars, std::size_t count) {
+  // Any character starts a line, even a CR, which is never stored.
+  if (count > 0) inLine_ = true;
+  if (std::memchr(chars, '\r', count) == nullptr) {
+    const std::size_t n = std::min(count, kDumpLineWidth - length_);
+    std::memcpy(line_.data() + length_, chars, n);
+    length_ += n;
+    return;
+  }
+  for (std::size_t i = 0; i < count && length_ < kDumpLineWidth; ++i) {
+    if (chars[i] != '\r') line_[length_++] = chars[i];
+  }
+}
+
 void DumpTableParser::Feed(std::string_view bytes) {
-  for (char c : bytes) {
-    if (done_) return;
-    if (c == kCtrlZ) {
-      Finish();
-      done_ = true;
-      return;
+  if (done_) return;
+  // Ctrl-Z ends the file where it stands: nothing after it is read.
+  const void* ctrlZ = std::memchr(bytes.data(), kCtrlZ, bytes.size());
+  if (ctrlZ != nullptr) bytes = bytes.substr(0, static_cast<const char*>(ctrlZ) - bytes.data());
+  while (!bytes.empty() && !done_) {
+    const void* lf = std::memchr(bytes.data(), '\n', bytes.size());
+    if (lf == nullptr) {
+      AddToLine(bytes.data(), bytes.size());
+      break;
     }
-    if (c == '\n') {
-      EndLine();
-      continue;
-    }
-    // Any other character starts a line, even a CR, which is never stored.
-    inLine_ = true;
-    if (c != '\r' && length_ < kDumpLineWidth) line_[length_++] = c;
+    const std::size_t length =
+        static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
+    AddToLine(bytes.data(), length);
+    EndLine();
+    bytes.remove_prefix(length + 1);
+  }
+  if (ctrlZ != nullptr) {
+    Finish();
+    done_ = true;
   }
 }
 

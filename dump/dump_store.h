@@ -63,6 +63,7 @@ class DumpTableParser {
   bool Done() const { return done_; }
 
  private:
+  void AddToLine(const char* chars, std::size_t count);
   void EndLine();
   void StartTable();
 
