@@ -1,0 +1,211 @@
+// The whole program on tiny tunes: preamble, warnings on standard error, how errors end the
+// table, and the built binary compared byte for byte.
+#include "siddump/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "siddump/messages.h"
+#include "tiny_tune.h"
+
+namespace siddump {
+namespace {
+
+using test::Bytes;
+using test::Dump;
+using test::Lines;
+using test::MakePsid;
+using test::TempFile;
+
+std::string Warning(std::string_view text) {
+  return std::string(msg::kWarningPrefix) + std::string(text) + "\n";
+}
+
+TEST(Run, PreambleAndSubtune) {
+  // init at $1000: STA $D400 (the sub-tune as frequency), LDA #$0F, STA $D418, RTS; play: RTS
+  const TempFile f(
+      MakePsid(0x1000, 0x1000, 0x1008, {0x8D, 0x00, 0xD4, 0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0x60}));
+  const test::DumpResult r = Dump({f.path(), "-a300", "-f5", "-t2", "-c10C4"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 7u + 100u);
+  EXPECT_EQ(lines[0], "Load address: $1000 Init address: $1000 Play address: $1008");
+  EXPECT_EQ(lines[1], "Calling initroutine with subtune 300");
+  EXPECT_EQ(lines[2], "Calling playroutine for 100 frames, starting from frame 5");
+  EXPECT_EQ(lines[3], "Middle C frequency is $10C4");
+  EXPECT_EQ(lines[4], "");
+  // The init call got the low 8 bits: 300 = $12C.
+  EXPECT_EQ(lines[7].substr(0, 30), "|     0 | 002C  ... ..  00 000");
+  EXPECT_EQ(lines[106].substr(0, 10), "|    99 | ");
+}
+
+TEST(Run, PlayAddressZeroUsesTheVectorThatInitSet) {
+  struct Case {
+    const char* name;
+    Bytes init;  // at $1000; the handler is at $1010
+  };
+  const Case cases[] = {
+      {"KernalVector",
+       {
+           0xA9, 0x10,        // LDA #$10
+           0x8D, 0x14, 0x03,  // STA $0314
+           0x8D, 0x15, 0x03,  // STA $0315
+           0x60,              // RTS
+       }},
+      {"HardwareVector",
+       {
+           0xA9, 0x35,        // LDA #$35: KERNAL banked out
+           0x85, 0x01,        // STA $01
+           0xA9, 0x10,        // LDA #$10
+           0x8D, 0xFE, 0xFF,  // STA $FFFE
+           0x8D, 0xFF, 0xFF,  // STA $FFFF
+           0x60,              // RTS
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes code = c.init;
+    code.resize(0x10, 0xEA);
+    // handler at $1010: LDA #$1F; STA $D418; RTI
+    code.insert(code.end(), {0xA9, 0x1F, 0x8D, 0x18, 0xD4, 0x40});
+    const TempFile f(MakePsid(0x1000, 0x1000, 0, code));
+    const test::DumpResult r = Dump({f.path(), "-t1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, Warning(msg::kPlayAddressZero) + std::string(msg::kNewPlayAddress) + "1010\n");
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 57u);
+    EXPECT_EQ(lines[0], "Load address: $1000 Init address: $1000 Play address: $0000");
+    EXPECT_EQ(lines[7].substr(94), "0000 00 Low F |");
+  }
+}
+
+TEST(Run, InitPastTheLimitWarnsAndGoesOn) {
+  // init: JMP $1000 forever; play at $1003: LDA #$0F; STA $D418; RTS
+  const TempFile f(
+      MakePsid(0x1000, 0x1000, 0x1003, {0x4C, 0x00, 0x10, 0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0x60}));
+  const test::DumpResult r = Dump({f.path(), "-t1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, Warning(msg::kInitLimit));
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 57u);
+  EXPECT_EQ(lines[7].substr(94), "0000 00 Off F |");
+}
+
+TEST(Run, PlayPastTheLimitEndsAfterTheLastCompleteFrame) {
+  const Bytes play = {
+      0xEE, 0x00, 0xD4,  // $1000: INC $D400
+      0xAD, 0x00, 0xD4,  // LDA $D400
+      0xC9, 0x03,        // CMP #3
+      0xF0, 0x01,        // BEQ hang (on the third call)
+      0x60,              // RTS
+      0x4C, 0x0B, 0x10,  // hang: JMP hang
+  };
+  const TempFile f(MakePsid(0x1000, 0x100A, 0x1000, play));  // init: the RTS
+  const test::DumpResult r = Dump({f.path(), "-t1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(msg::kErrorPrefix) + std::string(msg::kPlayLimit) + "\n");
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[7].substr(0, 14), "|     0 | 0001");
+  EXPECT_EQ(lines[8].substr(0, 14), "|     1 | 0002");
+}
+
+TEST(Run, CalibrationNoteOutOfRangeKeepsBuiltInTable) {
+  const TempFile f(MakePsid(0x1000, 0x1000, 0x1000, {0x60}));
+  const test::DumpResult r = Dump({f.path(), "-t0", "-c1000", "-dE0"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, Warning(msg::kCalibrationNote));
+  EXPECT_EQ(Lines(r.out).at(3), "Middle C frequency is $1168");
+  EXPECT_EQ(Lines(r.out).size(), 7u);
+}
+
+// The built program: standard output byte for byte, usage and status.
+class Binary : public testing::Test {
+ protected:
+  // Runs the binary with `args` (already quoted for the shell) and collects its output.
+  test::DumpResult Exec(const TempFile& folder, const std::string& args) {
+    const std::string out = (folder.folder() / "stdout").string();
+    const std::string err = (folder.folder() / "stderr").string();
+    const std::string command =
+        std::string("'") + SIDDUMP_BINARY + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    test::DumpResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    return r;
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(Binary, WholeStandardOutput) {
+  const Bytes code = {
+      0xA9, 0x0F,        // $1000 init: LDA #$0F
+      0x8D, 0x18, 0xD4,  // STA $D418
+      0x60,              // RTS
+      0xEE, 0x00, 0xD4,  // $1006 play: INC $D400
+      0xA9, 0x11,        // LDA #$11
+      0x8D, 0x01, 0xD4,  // STA $D401
+      0xA9, 0x41,        // LDA #$41
+      0x8D, 0x04, 0xD4,  // STA $D404
+      0x60,              // RTS
+  };
+  const TempFile f(MakePsid(0x1000, 0x1000, 0x1006, code));
+  const test::DumpResult r = Exec(f, "'" + f.path() + "' -t1 -z -n25");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string rule =
+      "+-------+---------------------------+---------------------------+-------------------------"
+      "--+---------------+";
+  std::string want =
+      "Load address: $1000 Init address: $1000 Play address: $1006\n"
+      "Calling initroutine with subtune 0\n"
+      "Calling playroutine for 50 frames, starting from frame 0\n"
+      "Middle C frequency is $1168\n"
+      "\n"
+      "| Frame | Freq Note/Abs WF ADSR Pul | Freq Note/Abs WF ADSR Pul | Freq Note/Abs WF ADSR "
+      "Pul | FCut RC Typ V | Cycl RL RB |\n" +
+      rule + "------------+\n" +
+      // INC abs 6, LDA # 2, STA abs 4, LDA # 2, STA abs 4, RTS 6: 24 cycles: one raster line, two
+      // when a bad line is counted.
+      "|     0 | 1101  C-4 B0  41 0000 000 | 0000  ... ..  00 0000 000 | 0000  ... ..  00 0000 "
+      "000 | 0000 00 Off F |   24 01 02 |\n";
+  for (int frame = 1; frame < 50; ++frame) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "| %5d | %04X (+ 0001) .. .... ... | ....  ... ..  .. .... ... | ....  ... ..  "
+                  ".. .... ... | .... .. ... . |   24 01 02 |\n",
+                  frame, 0x1101 + frame);
+    want += line;
+    if (frame % 25 == 24) want += rule + "\n";  // separators keep 109 characters
+  }
+  EXPECT_EQ(r.out, want);
+}
+
+TEST_F(Binary, UsageAndBadFile) {
+  const TempFile f(Bytes{'P', 'S', 'I', 'D'});
+  for (const std::string args : {"", "-?", "-t5"}) {
+    SCOPED_TRACE(args);
+    const test::DumpResult r = Exec(f, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, msg::kUsage);
+  }
+  const test::DumpResult r = Exec(f, "'" + f.path() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(msg::kErrorPrefix) + std::string(msg::kTooShort) + "\n");
+}
+
+}  // namespace
+}  // namespace siddump

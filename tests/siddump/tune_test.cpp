@@ -1,0 +1,179 @@
+// The tune loader: one good header changed one field per case, and bad files run through the
+// whole program, which must answer each with one line on standard error and status 1.
+#include "siddump/tune.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "siddump/messages.h"
+#include "tiny_tune.h"
+
+namespace siddump {
+namespace {
+
+using test::Bytes;
+using test::MakePsid;
+using test::SetBe16;
+
+// init: RTS; play: RTS
+const Bytes kReturnOnly = {0x60};
+
+TEST(Tune, ReadsHeaderFields) {
+  const Tune t = ParseTune(MakePsid(0x1000, 0x1003, 0x1006, {1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_FALSE(t.rsid);
+  EXPECT_EQ(t.version, 2);
+  EXPECT_EQ(t.load, 0x1000);
+  EXPECT_EQ(t.init, 0x1003);
+  EXPECT_EQ(t.play, 0x1006);
+  EXPECT_EQ(t.data, (Bytes{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(Tune, LoadAddressFromData) {
+  // Load address 0 in the header: the first two data bytes, little-endian, are not data.
+  const Tune t = ParseTune(MakePsid(0, 0, 0x1000, {0x00, 0x10, 0xAA, 0xBB}));
+  EXPECT_EQ(t.header_load, 0);
+  EXPECT_EQ(t.load, 0x1000);
+  EXPECT_EQ(t.data, (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(t.init_address(), 0x1000);  // PSID init 0: the load address
+}
+
+TEST(Tune, VersionOneHeaderAndRsid) {
+  Bytes v1 = MakePsid(0x1000, 0x1000, 0x1000, {});
+  v1.resize(psid::kHeaderSizeV1);
+  SetBe16(v1, psid::kVersion, 1);
+  SetBe16(v1, psid::kDataOffset, psid::kHeaderSizeV1);
+  v1.push_back(0x60);
+  EXPECT_EQ(ParseTune(v1).data, Bytes{0x60});
+
+  Bytes rsid = MakePsid(0, 0, 0, {0x00, 0x10, 0x60});
+  rsid[0] = 'R';
+  const Tune t = ParseTune(rsid);
+  EXPECT_TRUE(t.rsid);
+  EXPECT_EQ(t.init_address(), 0);  // only a PSID's init 0 means the load address
+}
+
+TEST(Tune, DataMayEndExactlyAtTheTopOfMemory) {
+  EXPECT_EQ(ParseTune(MakePsid(0xFFFE, 0xFFFE, 0xFFFE, {0x60, 0x60})).data.size(), 2u);
+  EXPECT_THROW(ParseTune(MakePsid(0xFFFE, 0xFFFE, 0xFFFE, {0x60, 0x60, 0x60})), Error);
+  // From the data's own load address: 64 KB from $0000 fit as well.
+  Bytes whole = MakePsid(0, 0x1000, 0x1000, {0x00, 0x00});
+  whole.resize(whole.size() + 0x10000, 0x60);
+  EXPECT_EQ(ParseTune(whole).data.size(), 0x10000u);
+}
+
+TEST(Tune, PlaceSetsMemory) {
+  auto mem = std::make_unique<std::array<std::uint8_t, 65536>>();
+  mem->fill(0x55);
+  const Tune t = ParseTune(MakePsid(0x0000 + 0x0800, 0x0800, 0x0800, {0xA9, 0x01}));
+  PlaceTune(t, *mem);
+  EXPECT_EQ((*mem)[0x0800], 0xA9);
+  EXPECT_EQ((*mem)[0x0801], 0x01);
+  EXPECT_EQ((*mem)[0x0802], 0x00);
+  EXPECT_EQ((*mem)[0x0001], 0x37);
+  EXPECT_EQ((*mem)[0xD418], 0x00);
+}
+
+struct BadCase {
+  const char* name;
+  Bytes file;
+  std::string message;
+  std::size_t out_lines = 0;  // preamble and headings once the tune has started
+};
+
+Bytes With(Bytes file, std::size_t at, std::uint16_t value) {
+  SetBe16(file, at, value);
+  return file;
+}
+
+Bytes Truncated(Bytes file, std::size_t size) {
+  file.resize(size);
+  return file;
+}
+
+Bytes TooLong() {
+  Bytes file = MakePsid(0x0001, 0x0001, 0x0001, {});
+  file.resize(file.size() + 0x10000, 0x60);
+  return file;
+}
+
+const Bytes kGood = MakePsid(0x1000, 0x1000, 0x1000, kReturnOnly);
+
+class BadFile : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFile, OneErrorLineAndStatusOne) {
+  const test::TempFile file(GetParam().file);
+  const test::DumpResult r = test::Dump({file.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(test::Lines(r.out).size(), GetParam().out_lines) << r.out;
+  EXPECT_EQ(r.err, std::string(msg::kErrorPrefix) + GetParam().message + "\n");
+}
+
+std::string Text(std::string_view a, std::string_view b = "") {
+  return std::string(a) + std::string(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFile,
+    testing::Values(BadCase{"Empty", {}, Text(msg::kTooShort)},
+                    BadCase{"TruncatedHeader", Truncated(kGood, 0x50), Text(msg::kTooShort)},
+                    BadCase{"TruncatedV1Header", Truncated(With(kGood, psid::kVersion, 1), 0x70),
+                            Text(msg::kTooShort)},
+                    BadCase{"WrongMagic",
+                            [] {
+                              Bytes f = kGood;
+                              f[0] = 'X';
+                              return f;
+                            }(),
+                            Text(msg::kBadMagic)},
+                    BadCase{"VersionZero", With(kGood, psid::kVersion, 0), Text(msg::kBadVersion)},
+                    BadCase{"VersionFive", With(kGood, psid::kVersion, 5), Text(msg::kBadVersion)},
+                    BadCase{"DataOffsetPastEnd", With(kGood, psid::kDataOffset, 0x200),
+                            Text(msg::kDataOffsetPastEnd)},
+                    BadCase{"DataOffsetInHeader", With(kGood, psid::kDataOffset, 0x10),
+                            Text(msg::kDataOffsetInHeader)},
+                    BadCase{"NoLoadAddressBytes", MakePsid(0, 0x1000, 0x1000, {0x10}),
+                            Text(msg::kNoLoadAddress)},
+                    BadCase{"NoData", MakePsid(0x1000, 0x1000, 0x1000, {}), Text(msg::kNoData)},
+                    BadCase{"DataPastTopOfMemory", TooLong(), Text(msg::kPastMemoryEnd)},
+                    // play: JMP $1000, forever
+                    BadCase{"PlayLoopsForever",
+                            MakePsid(0x1000, 0x1003, 0x1000, {0x4C, 0x00, 0x10, 0x60}),
+                            Text(msg::kPlayLimit), 7},
+                    // play: JAM ($02)
+                    BadCase{"PlayJams", MakePsid(0x1000, 0x1001, 0x1000, {0x02, 0x60}),
+                            Text(msg::kJamInPlay, "opcode $02 at $1000"), 7},
+                    // init: JAM ($12) after one NOP
+                    BadCase{"InitJams", MakePsid(0x1000, 0x1000, 0x1003, {0xEA, 0x12, 0x60, 0x60}),
+                            Text(msg::kJamInInit, "opcode $12 at $1001"), 7}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+void ExpectOneError(const std::string& path, const std::string& expected) {
+  SCOPED_TRACE(path);
+  const test::DumpResult r = test::Dump({path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string(msg::kErrorPrefix) + expected + "\n");
+}
+
+TEST(BadFileSystem, MissingFileAndFolder) {
+  const test::TempFile file(kGood);
+  const std::string missing = file.path() + ".missing";
+  ExpectOneError(missing,
+                 std::string(msg::kCannotOpen) + " \"" + missing + "\": No such file or directory");
+  const std::string folder = file.folder().string();
+  ExpectOneError(folder, std::string(msg::kIsFolder) + " \"" + folder + "\"");
+}
+
+TEST(BadFileSystem, Unreadable) {
+  // Root reads any file whatever its permissions.
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions are not enforced";
+  const test::TempFile locked(kGood);
+  std::filesystem::permissions(locked.path(), std::filesystem::perms::none);
+  ExpectOneError(locked.path(),
+                 std::string(msg::kCannotOpen) + " \"" + locked.path() + "\": Permission denied");
+}
+
+}  // namespace
+}  // namespace siddump
