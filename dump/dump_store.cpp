@@ -10,7 +10,7 @@
 
 namespace tovarel {
 
-DumpStore::DumpStore() : DumpLines(std::make_unique<DumpSlot[]>(kDumpSlotCount)) {}
+DumpStore::DumpStore() : DumpLines(std::make_unique_for_overwrite<DumpSlot[]>(kDumpSlotCount)) {}
 
 std::string_view DumpStore::Line(std::size_t slot) const {
   if (slot >= DumpLineCount) return {};

@@ -22,9 +22,11 @@ inline constexpr std::size_t kDumpLineWidth = 110;    // characters kept of each
 inline constexpr int kDroppedLines = 5;               // the dump program's preamble
 inline constexpr char kCtrlZ = 26;                    // ends a text file where it stands
 
+// Left uninitialised on purpose: only slots below DumpLineCount are ever read, and a load
+// writes each slot before counting it.
 struct DumpSlot {
-  std::uint8_t length = 0;  // characters stored, 0..110
-  std::array<char, kDumpLineWidth> chars{};
+  std::uint8_t length;  // characters stored, 0..110
+  std::array<char, kDumpLineWidth> chars;
 };
 
 class DumpStore {
