@@ -40,7 +40,7 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
     if (!kInit && (c.pc == 0xEA31 || c.pc == 0xEA81) && (c.mem[0x01] & 7) != 5) [[unlikely]] {
       break;
     }
-    if (count == kInstructionLimit) [[unlikely]] {
+    if (count == instruction_limit) [[unlikely]] {
       r.end = CallEnd::kLimit;
       break;
     }

@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kInstructionLimit = 1'048'576;
 
 enum class CallEnd {
   kReturned,  // RTS or RTI at SP = $FF, BRK, or (play only) the KERNAL handler exit
-  kLimit,     // kInstructionLimit instructions without an end
+  kLimit,     // instruction_limit instructions without an end
   kJam,       // a JAM opcode; opcode and pc say which and where
 };
 
@@ -34,6 +34,7 @@ struct CallResult {
 class Machine {
  public:
   Cpu6502 cpu;
+  std::uint32_t instruction_limit = kInstructionLimit;  // per call; smaller when fuzzing
 
   // PC = address, A = subtune, X = Y = 0, status clear, SP = $FF; the fake raster runs after
   // every instruction.

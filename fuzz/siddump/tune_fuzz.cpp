@@ -1,0 +1,62 @@
+// Any bytes as a SID file: the loader must accept or refuse them with siddump::Error, and an
+// accepted tune runs a few frames (with a small instruction limit) into the table printer.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <streambuf>
+
+#include "siddump/machine.h"
+#include "siddump/table.h"
+#include "siddump/tune.h"
+
+namespace {
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+constexpr int kFrames = 8;
+constexpr std::uint32_t kLimit = 20000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  siddump::Tune tune;
+  try {
+    tune = siddump::ParseTune(std::span<const std::uint8_t>(data, size));
+  } catch (const siddump::Error&) {
+    return 0;
+  }
+  static const auto machine = std::make_unique<siddump::Machine>();
+  siddump::Machine& m = *machine;
+  m.instruction_limit = kLimit;
+  m.cpu.Reset();
+  siddump::PlaceTune(tune, m.cpu.mem);
+
+  NullBuffer null;
+  std::ostream out(&null);
+  siddump::Writer writer(out);
+  siddump::Options options;
+  options.cycles_column = true;
+  options.spacing[0] = 3;
+  options.spacing[1] = 2;
+  options.pattern_spacing = 2;
+  options.old_note_factor = 1 + (size & 3);  // the sticky lookup as well as the cached one
+  siddump::TablePrinter table(options, siddump::BuiltInNotes(), writer);
+  table.Headings();
+
+  if (m.Init(tune.init_address(), 0).end == siddump::CallEnd::kJam) return 0;
+  const std::uint16_t play = tune.play != 0 ? tune.play : m.InterruptVector();
+  for (int frame = 0; frame < kFrames; ++frame) {
+    m.cpu.Reset();  // a jam stays until reset
+    const siddump::CallResult r = m.Play(play);
+    if (r.end != siddump::CallEnd::kReturned) break;
+    table.Frame(siddump::ReadSid(m.cpu.mem), r.cycles);
+  }
+  writer.Flush();
+  return 0;
+}
