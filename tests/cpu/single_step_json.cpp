@@ -12,12 +12,13 @@ struct Value {
   Kind kind = Kind::kNull;
   long long number = 0;
   std::string text;
-  std::vector<Value> items;                            // array elements
-  std::vector<std::pair<std::string, Value>> members;  // object members, file order
+  std::vector<Value> items;  // array elements, or object member values
+  // Object member names, parallel to items. (A vector of pairs would need Value complete.)
+  std::vector<std::string> keys;
 
   const Value* Member(std::string_view key) const {
-    for (const auto& [k, v] : members) {
-      if (k == key) return &v;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return &items[i];
     }
     return nullptr;
   }
@@ -138,8 +139,9 @@ class Parser {
       std::string key;
       if (!ParseString(&key)) return false;
       if (!Consume(':')) return Fail("':' expected");
-      out->members.emplace_back(std::move(key), Value{});
-      if (!ParseValue(&out->members.back().second, depth + 1)) return false;
+      out->keys.push_back(std::move(key));
+      out->items.emplace_back();
+      if (!ParseValue(&out->items.back(), depth + 1)) return false;
     } while (Consume(','));
     return Consume('}') || Fail("',' or '}' expected");
   }
