@@ -226,9 +226,15 @@ TEST_P(SingleStep, MatchesRecordedState) {
 
   Check check = Check::kFull;
   fs::path path = dir / file;
-  // superseded/ holds the opcodes whose recorded data upstream later corrected: the NOP
-  // abs/abs,X cycle counts, and SHA/TAS/SHY/SHX on a page cross (stored value and address).
-  // Their registers and memory still hold where no page is crossed.
+  // Exceptions where the recorded data and the chip disagree:
+  // - superseded/ holds the opcodes whose data upstream later corrected. NOP abs ($0C) is
+  //   recorded with 3 cycles (the chip takes 4) and NOP abs,X ($1C $3C $5C $7C $DC $FC) never
+  //   with the page-cross cycle; SHA, TAS, SHY, SHX ($93 $9B $9C $9E $9F) on a page cross
+  //   store reg AND (final address high byte + 1) at the final address, where the chip uses
+  //   the base address's high byte and writes to the page given by the stored value. So only
+  //   registers and memory are compared, and only where no page is crossed.
+  // - JAM ($02 $12 ... $F2): the files list the 3 bus cycles before the lock-up; Step
+  //   returns 0 for an instruction that never completes. Registers and memory are compared.
   if (fs::exists(dir / "superseded" / file)) {
     check = Check::kSuperseded;
     path = dir / "superseded" / file;
