@@ -1,6 +1,7 @@
-// Emulated instructions per second of Cpu6502::Step on two endless loops. A 900-second dump
-// calls the play routine 45,000 times; at a few hundred instructions per call that is some
-// ten million instructions, so the figure to watch is well above 10^9 / 5 per second.
+// Emulated instructions per second of Cpu6502::Step on two endless loops. The play routines
+// of the shared tunes take about 20 to 1,250 instructions per call, so a 900-second dump
+// (45,000 calls) is up to 56 million instructions; done inside 50 ms, that asks for about a
+// billion instructions per second from the whole program.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
