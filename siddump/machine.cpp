@@ -6,8 +6,8 @@ namespace {
 constexpr std::uint8_t kBrk = 0x00;
 constexpr std::uint8_t kRti = 0x40;
 constexpr std::uint8_t kRts = 0x60;
-// Cycles of the instruction that ends a call; it is not executed but counted, as the play
-// call's cycle column has always included the final RTS.
+// The instruction that ends a call is not executed, but its cycles belong to the call: a play
+// routine's time includes its final RTS (or RTI, or the BRK that stops it).
 constexpr std::uint32_t kReturnCycles = 6;
 constexpr std::uint32_t kBrkCycles = 7;
 

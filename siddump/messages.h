@@ -41,7 +41,7 @@ inline constexpr std::string_view kJamInPlay = "CPU jammed in playroutine: ";
 
 // Options and output.
 inline constexpr std::string_view kCalibrationNote =
-    "calibration note above $DF, keeping the built-in note table";
+    "calibration note beyond B-7 ($DF), keeping the built-in note table";
 inline constexpr std::string_view kWriteFailed = "cannot write the table to standard output";
 
 inline constexpr std::string_view kUsage =
