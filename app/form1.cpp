@@ -234,12 +234,19 @@ void TForm1::BuildControls() {
   bindBar(ScrollBar4, &TForm1::ScrollBar4Scroll);
 
   Memo1->OnClick = [this] { RunHandler([this] { Memo1Click(); }); };
+}
 
-  // Centred on the screen when first shown.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+void TForm1::showEvent(QShowEvent* event) {
+  // Centred on the screen when first shown, frame included where the platform knows it.
+  if (!centred_) {
+    centred_ = true;
+    if (const QScreen* screen = this->screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
   }
+  QWidget::showEvent(event);
 }
 
 template <typename Body>

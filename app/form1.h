@@ -105,11 +105,16 @@ class TForm1 : public QWidget {
   // Gives Memo1 the focus and selects the lines of the first pattern row.
   void ShowFirstRowHighlight();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void BuildControls();
   template <typename Body>
   void RunHandler(Body&& body);
   void ShowBox(QMessageBox::Icon icon, const QString& text);
+
+  bool centred_ = false;
 };
 
 // The one window, created by the program entry.

@@ -1,0 +1,578 @@
+// The window as the user meets it: controls, defaults, tab order, fonts, the scroll bars and
+// the file pickers, driven through the real widgets.
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <vector>
+
+#include "app/file_dialog.h"
+#include "modal_driver.h"
+#include "window_fixture.h"
+
+using namespace tovarel::window;
+using testing_window::ControlRect;
+using testing_window::WindowHarness;
+
+Q_DECLARE_METATYPE(ScrollCode)
+
+namespace {
+
+const char* const kInstructionLines[] = {
+    "Quick Instructions: This \"converter\" writes down Gate-On events with notes.",
+    "Nothing more, nothing less. First set the SIDDUMP controls. ",
+    "The songlength of each HVSC tune is written in the file SONGLENGTHS.TXT in your HVSC's "
+    "document directory",
+    "Click on SID -> TXT and follow the onscreen instructions.",
+    "Then set the destined tracker speed and how many lines should be skipped at start.",
+    "And finally, after selecting your output file, apply preasure to the TXT -> PATTERN button,",
+    "load in ADT2 or SYNDER, insert instruments & missing notes - use the siddump!",
+    "",
+};
+
+ScrollBar* Bar(TForm1& form, int number) {
+  ScrollBar* bars[] = {form.ScrollBar1, form.ScrollBar2, form.ScrollBar3, form.ScrollBar4};
+  return bars[number - 1];
+}
+
+// Runs one user input on a bar: a key ("Right", "End", ...) or a click on one of its parts.
+void Input(ScrollBar* bar, const QString& what) {
+  static const std::pair<const char*, Qt::Key> keys[] = {
+      {"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},     {"Up", Qt::Key_Up},
+      {"Down", Qt::Key_Down},   {"PgDn", Qt::Key_PageDown}, {"PgUp", Qt::Key_PageUp},
+      {"Home", Qt::Key_Home},   {"End", Qt::Key_End}};
+  for (const auto& [name, key] : keys) {
+    if (what == QLatin1String(name)) {
+      bar->setFocus();
+      QTest::keyClick(bar, key);
+      return;
+    }
+  }
+  static const std::pair<const char*, QStyle::SubControl> parts[] = {
+      {"TroughRight", QStyle::SC_ScrollBarAddPage},
+      {"TroughLeft", QStyle::SC_ScrollBarSubPage},
+      {"ArrowRight", QStyle::SC_ScrollBarAddLine},
+      {"ArrowLeft", QStyle::SC_ScrollBarSubLine}};
+  for (const auto& [name, part] : parts) {
+    if (what == QLatin1String(name)) {
+      QTest::mouseClick(bar, Qt::LeftButton, {}, ControlRect(bar, part).center());
+      return;
+    }
+  }
+  QFAIL(qPrintable("unknown input " + what));
+}
+
+QString Join(const std::vector<std::pair<ScrollCode, int>>& calls) {
+  static const char* const names[] = {"LineUp", "LineDown", "PageUp", "PageDown", "Position",
+                                      "Track",  "Top",      "Bottom", "EndScroll"};
+  QStringList parts;
+  for (const auto& [code, p] : calls) {
+    parts << QStringLiteral("%1 %2").arg(QLatin1String(names[static_cast<int>(code)])).arg(p);
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QVERIFY(harness_.Open()); }
+  void cleanup() { harness_.Close(); }
+
+  void startsWithDefaults() {
+    TForm1& f = harness_.form();
+    QCOMPARE(f.windowTitle(), QStringLiteral("Tovarel note converter"));
+    QCOMPARE(f.Label1->text(), QStringLiteral("Song 1"));
+    QCOMPARE(f.Label2->text(), QStringLiteral("Song length 60s"));
+    QCOMPARE(f.Label3->text(), QStringLiteral("Speed 6"));
+    QCOMPARE(f.Label4->text(), QStringLiteral("Line skip 0"));
+    QCOMPARE(int{SongIndex}, 0);
+    QCOMPARE(int{SongLength}, 60);
+    QCOMPARE(int{Speed}, 6);
+    QCOMPARE(int{LineSkip}, 0);
+    QVERIFY(f.Edit1->text().isEmpty() && f.Edit2->text().isEmpty() && f.Edit3->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), f.Memo1);
+    QCOMPARE(f.Memo1->textCursor().hasSelection(), false);
+    // Started from another folder than the program's: StartDir is that folder.
+    QCOMPARE(StartDir, QDir::currentPath());
+    QVERIFY(StartDir != QCoreApplication::applicationDirPath());
+
+    const QStringList lines = testing_window::MemoLines(f.Memo1);
+    QCOMPARE(lines.size(), 11);  // ten lines, the last one ended by a break
+    for (int i = 0; i < 8; ++i) QCOMPARE(lines[i], QString::fromUtf8(kInstructionLines[i]));
+    QVERIFY(!lines[8].isEmpty() && !lines[9].isEmpty());
+    QVERIFY(lines[10].isEmpty());
+  }
+
+  void isAFixedCentredToolWindow() {
+    TForm1& f = harness_.form();
+    QCOMPARE(f.size(), QSize(581, 487));
+    QCOMPARE(f.minimumSize(), f.maximumSize());
+    QCOMPARE(f.windowType(), Qt::Tool);
+    QVERIFY(!(f.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(f.windowFlags() & Qt::WindowCloseButtonHint);
+    const QPoint screenCentre = f.screen()->availableGeometry().center();
+    QVERIFY2((f.geometry().center() - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("window at %1,%2").arg(f.x()).arg(f.y())));
+  }
+
+  void controlsStandWhereTheLayoutPutsThem() {
+    TForm1& f = harness_.form();
+    struct Place {
+      QWidget* widget;
+      QWidget* parent;
+      QRect geometry;  // an empty size: a label, sized by its caption
+      const char* caption;
+    };
+    const Place places[] = {
+        {f.Memo1, &f, {3, 295, 570, 184}, nullptr},
+        {f.GroupBox1, &f, {8, 8, 567, 161}, "SIDDUMP Controls"},
+        {f.Button3, f.GroupBox1, {8, 23, 103, 21}, "Input SID File"},
+        {f.Edit1, f.GroupBox1, {117, 23, 441, 21}, nullptr},
+        {f.Button4, f.GroupBox1, {8, 58, 103, 21}, "Output TXT File"},
+        {f.Edit2, f.GroupBox1, {117, 59, 441, 21}, nullptr},
+        {f.Label1, f.GroupBox1, {8, 89, 0, 0}, nullptr},
+        {f.ScrollBar1, f.GroupBox1, {117, 90, 441, 12}, nullptr},
+        {f.Label2, f.GroupBox1, {8, 109, 0, 0}, nullptr},
+        {f.ScrollBar2, f.GroupBox1, {117, 110, 441, 12}, nullptr},
+        {f.Button1, f.GroupBox1, {8, 133, 550, 21}, "SID -> TXT"},
+        {f.GroupBox2, &f, {8, 175, 567, 116}, "Pattern Converter Controls"},
+        {f.Button5, f.GroupBox2, {8, 23, 103, 21}, "Output Pattern File"},
+        {f.Edit3, f.GroupBox2, {117, 23, 441, 21}, nullptr},
+        {f.Label3, f.GroupBox2, {8, 52, 0, 0}, nullptr},
+        {f.ScrollBar3, f.GroupBox2, {117, 53, 441, 12}, nullptr},
+        {f.Label4, f.GroupBox2, {8, 70, 0, 0}, nullptr},
+        {f.ScrollBar4, f.GroupBox2, {117, 71, 441, 12}, nullptr},
+        {f.Button2, f.GroupBox2, {8, 89, 241, 21}, "TXT -> ADT2 PATTERN"},
+        {f.Button6, f.GroupBox2, {317, 89, 241, 21}, "TXT -> SYNDER PATTERN"},
+    };
+    for (const Place& p : places) {
+      const QString name = p.caption ? QString::fromUtf8(p.caption)
+                                     : QString::fromUtf8(p.widget->metaObject()->className());
+      QVERIFY2(p.widget->parentWidget() == p.parent, qPrintable(name));
+      if (p.geometry.width() == 0) {
+        QCOMPARE(p.widget->pos(), p.geometry.topLeft());
+        // The label fits its caption: no wider than needed, no narrower than the text.
+        auto* label = qobject_cast<QLabel*>(p.widget);
+        QCOMPARE(label->size(), label->sizeHint());
+      } else {
+        QVERIFY2(p.widget->geometry() == p.geometry, qPrintable(name));
+      }
+      if (auto* button = qobject_cast<QPushButton*>(p.widget)) {
+        QCOMPARE(button->text(), QString::fromUtf8(p.caption));
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+      }
+      if (auto* box = qobject_cast<QGroupBox*>(p.widget)) {
+        QCOMPARE(box->title(), QString::fromUtf8(p.caption));
+      }
+    }
+    struct Range {
+      ScrollBar* bar;
+      int min, max, position, largeChange;
+    };
+    for (const Range& r : {Range{f.ScrollBar1, 0, 255, 0, 1}, Range{f.ScrollBar2, 1, 900, 60, 60},
+                           Range{f.ScrollBar3, 1, 15, 6, 1}, Range{f.ScrollBar4, 0, 255, 0, 1}}) {
+      QCOMPARE(r.bar->orientation(), Qt::Horizontal);
+      QCOMPARE(r.bar->minimum(), r.min);
+      QCOMPARE(r.bar->maximum(), r.max);
+      QCOMPARE(r.bar->value(), r.position);
+      QCOMPARE(r.bar->LargeChange(), r.largeChange);
+    }
+  }
+
+  void tabVisitsEveryControlInOrder() {
+    TForm1& f = harness_.form();
+    const std::vector<QWidget*> expected = {
+        f.Button1, f.Button3, f.Button4,    f.Edit1,      f.Edit2,   f.ScrollBar1, f.ScrollBar2,
+        f.Button5, f.Edit3,   f.ScrollBar3, f.ScrollBar4, f.Button2, f.Button6,    f.Memo1};
+    QCOMPARE(QApplication::focusWidget(), f.Memo1);
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+  }
+
+  void fontsAreTahomaAndAFixedPitchMemo() {
+    TForm1& f = harness_.form();
+    QCOMPARE(f.font().pixelSize(), 11);
+    QCOMPARE(f.Button1->font().pixelSize(), 11);
+    if (QFile::exists(QString::fromUtf8(kTahomaFile))) {
+      QCOMPARE(QFontInfo(f.Label1->font()).family(), QStringLiteral("Tahoma"));
+    }
+    const QFontInfo memo(f.Memo1->font());
+    QVERIFY2(memo.fixedPitch(), qPrintable(memo.family()));
+    QCOMPARE(memo.pixelSize(), 9);
+    // Every column of the table stands under the one above.
+    const QFontMetrics metrics(f.Memo1->font());
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
+             metrics.horizontalAdvance(QStringLiteral("MMMM")));
+  }
+
+  void memoIsAReadOnlyViewWithoutWrap() {
+    TForm1& f = harness_.form();
+    QVERIFY(f.Memo1->isReadOnly());
+    QCOMPARE(f.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(f.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(f.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QString before = f.Memo1->toPlainText();
+    QTest::keyClicks(f.Memo1, QStringLiteral("typed"));
+    QTest::keyClick(f.Memo1, Qt::Key_Delete);
+    QCOMPARE(f.Memo1->toPlainText(), before);
+  }
+
+  void scrollBarsSetLabelAndSetting_data() {
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("caption");
+    auto row = [](const char* name, int bar, QStringList inputs, int value, const char* caption) {
+      QTest::newRow(name) << bar << inputs << value << QString::fromUtf8(caption);
+    };
+    row("song: End gives song 256", 1, {"End"}, 255, "Song 256");
+    row("song: Right and Down raise", 1, {"Right", "Right", "Down"}, 3, "Song 4");
+    row("song: Left at the left end", 1, {"Left"}, 0, "Song 1");
+    row("song: right arrow button", 1, {"ArrowRight", "ArrowRight"}, 2, "Song 3");
+    row("length: trough click adds 60", 2, {"TroughRight"}, 120, "Song length 120s");
+    row("length: trough click at 900", 2, {"End", "TroughRight"}, 900, "Song length 900s");
+    row("length: left end", 2, {"Home"}, 1, "Song length 1s");
+    row("length: PgDn PgDn PgUp", 2, {"PgDn", "PgDn", "PgUp"}, 120, "Song length 120s");
+    row("length: trough left at 60", 2, {"TroughLeft", "TroughLeft"}, 1, "Song length 1s");
+    row("speed: left end is 1", 3, {"Home", "Left"}, 1, "Speed 1");
+    row("speed: left arrow never 0", 3,
+        {"ArrowLeft", "ArrowLeft", "ArrowLeft", "ArrowLeft", "ArrowLeft", "ArrowLeft", "ArrowLeft"},
+        1, "Speed 1");
+    row("speed: right end", 3, {"End", "Right"}, 15, "Speed 15");
+    row("skip: PgDn by 1", 4, {"PgDn", "TroughRight"}, 2, "Line skip 2");
+    row("skip: Up lowers", 4, {"Right", "Up"}, 0, "Line skip 0");
+    row("skip: right end", 4, {"End"}, 255, "Line skip 255");
+  }
+
+  void scrollBarsSetLabelAndSetting() {
+    QFETCH(int, bar);
+    QFETCH(QStringList, inputs);
+    QFETCH(int, value);
+    QFETCH(QString, caption);
+    TForm1& f = harness_.form();
+    ScrollBar* b = Bar(f, bar);
+    for (const QString& input : inputs) Input(b, input);
+    QCOMPARE(b->value(), value);
+    QLabel* labels[] = {f.Label1, f.Label2, f.Label3, f.Label4};
+    QCOMPARE(labels[bar - 1]->text(), caption);
+    QCOMPARE(labels[bar - 1]->size(), labels[bar - 1]->sizeHint());
+    const int settings[] = {SongIndex, SongLength, Speed, LineSkip};
+    QCOMPARE(settings[bar - 1], value);
+  }
+
+  // Each input reaches the handler with its code and the position the bar is about to take,
+  // while the bar still holds the old one; every action ends with the position repeated.
+  void handlerSeesEachPositionBeforeTheBarTakesIt_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("calls");
+    QTest::newRow("Right") << "Right"
+                           << "LineDown 61 (60), EndScroll 61 (61)";
+    QTest::newRow("Left") << "Left"
+                          << "LineUp 59 (60), EndScroll 59 (59)";
+    QTest::newRow("PgDn") << "PgDn"
+                          << "PageDown 120 (60), EndScroll 120 (120)";
+    QTest::newRow("PgUp limited") << "PgUp"
+                                  << "PageUp 1 (60), EndScroll 1 (1)";
+    QTest::newRow("Home") << "Home"
+                          << "Top 1 (60), EndScroll 1 (1)";
+    QTest::newRow("End") << "End"
+                         << "Bottom 900 (60), EndScroll 900 (900)";
+    QTest::newRow("trough") << "TroughRight"
+                            << "PageDown 120 (60), EndScroll 120 (120)";
+    QTest::newRow("arrow") << "ArrowLeft"
+                           << "LineUp 59 (60), EndScroll 59 (59)";
+  }
+
+  void handlerSeesEachPositionBeforeTheBarTakesIt() {
+    QFETCH(QString, input);
+    QFETCH(QString, calls);
+    ScrollBar* bar = harness_.form().ScrollBar2;
+    QStringList seen;
+    auto handler = bar->OnScroll;
+    bar->OnScroll = [&](ScrollCode code, int& p) {
+      seen << QStringLiteral("%1 (%2)").arg(Join({{code, p}})).arg(bar->value());
+      handler(code, p);
+    };
+    Input(bar, input);
+    QCOMPARE(seen.join(QStringLiteral(", ")), calls);
+  }
+
+  void dragMovesTheLabelAtEveryStep() {
+    TForm1& f = harness_.form();
+    ScrollBar* bar = f.ScrollBar1;
+    std::vector<std::pair<ScrollCode, int>> calls;
+    auto handler = bar->OnScroll;
+    bar->OnScroll = [&](ScrollCode code, int& p) {
+      calls.push_back({code, p});
+      handler(code, p);
+    };
+    const QPoint start = ControlRect(bar, QStyle::SC_ScrollBarSlider).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, start);
+    QStringList captions;
+    for (int dx = 40; dx <= 160; dx += 40) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                       bar->mapToGlobal(QPointF(start + QPoint(dx, 0))), Qt::NoButton,
+                       Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &move);
+      // The handler has run for this step: the label and the setting show the thumb's place.
+      QCOMPARE(f.Label1->text(), QStringLiteral("Song %1").arg(bar->sliderPosition() + 1));
+      QCOMPARE(int{SongIndex}, bar->sliderPosition());
+      captions << f.Label1->text();
+    }
+    captions.removeDuplicates();
+    QCOMPARE(captions.size(), 4);
+    QVERIFY(bar->isSliderDown());
+    const int last = bar->sliderPosition();
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(160, 0));
+    QVERIFY(calls.size() >= 6);
+    for (std::size_t i = 0; i + 2 < calls.size(); ++i) QCOMPARE(calls[i].first, ScrollCode::Track);
+    QCOMPARE(Join({calls.end() - 2, calls.end()}),
+             Join({{ScrollCode::Position, last}, {ScrollCode::EndScroll, last}}));
+    QCOMPARE(bar->value(), last);
+  }
+
+  void barsWithoutTableLeaveTheMemoAlone() {
+    TForm1& f = harness_.form();
+    QTextCursor cursor = f.Memo1->textCursor();
+    cursor.setPosition(10);
+    cursor.setPosition(30, QTextCursor::KeepAnchor);
+    f.Memo1->setTextCursor(cursor);
+    const QString text = f.Memo1->toPlainText();
+    for (ScrollBar* bar : {f.ScrollBar3, f.ScrollBar4}) {
+      bar->setFocus();
+      QTest::keyClick(bar, Qt::Key_Right);
+      QCOMPARE(QApplication::focusWidget(), bar);
+      QCOMPARE(f.Memo1->toPlainText(), text);
+      QCOMPARE(f.Memo1->textCursor().anchor(), 10);
+      QCOMPARE(f.Memo1->textCursor().position(), 30);
+    }
+    QCOMPARE(int{Speed}, 7);
+    QCOMPARE(int{LineSkip}, 1);
+  }
+
+  // Before any table the highlight selects the same character positions in the
+  // instructions: from 222 for 666 characters, counting two per line break.
+  void clickBeforeAnyTableHighlightsTheInstructions() {
+    TForm1& f = harness_.form();
+    QString crlf;
+    for (const QString& line : testing_window::MemoLines(f.Memo1)) crlf += line + "\r\n";
+    crlf.chop(2);  // the empty last line has no break
+    const QString expected =
+        crlf.mid(222, 666).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    f.Edit1->setFocus();
+    QTest::mouseClick(f.Memo1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(QApplication::focusWidget(), f.Memo1);
+    QCOMPARE(testing_window::SelectedText(f.Memo1), expected);
+  }
+
+  // The selection shows only while the memo has the focus.
+  void selectionIsHiddenWithoutFocus() {
+    TForm1& f = harness_.form();
+    QTest::mouseClick(f.Memo1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    const QColor highlight = f.Memo1->palette().color(QPalette::Active, QPalette::Highlight);
+    auto highlighted = [&] {
+      const QImage image = f.Memo1->viewport()->grab().toImage();
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixelColor(x, y) == highlight) return true;
+        }
+      }
+      return false;
+    };
+    QVERIFY(highlighted());
+    f.Edit1->setFocus();
+    QVERIFY(!f.Memo1->hasFocus());
+    QVERIFY(!highlighted());
+    QVERIFY(f.Memo1->textCursor().hasSelection());
+  }
+
+  void typedPathsOpenTheDialogsAndCancelKeepsThem_data() {
+    QTest::addColumn<int>("which");
+    QTest::newRow("Edit1 and Input SID File") << 1;
+    QTest::newRow("Edit2 and Output TXT File") << 2;
+    QTest::newRow("Edit3 and Output Pattern File") << 3;
+  }
+
+  void typedPathsOpenTheDialogsAndCancelKeepsThem() {
+    QFETCH(int, which);
+    TForm1& f = harness_.form();
+    QLineEdit* edits[] = {f.Edit1, f.Edit2, f.Edit3};
+    QPushButton* buttons[] = {f.Button3, f.Button4, f.Button5};
+    QLineEdit* edit = edits[which - 1];
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("typed name.xyz"));
+    ModalDriver driver;
+    QString seen;
+    driver.Expect(ModalDriver::Cancel(&seen));
+    QTest::mouseClick(buttons[which - 1], Qt::LeftButton);
+    QVERIFY(driver.AllStepsRun());
+    QCOMPARE(seen, QStringLiteral("typed name.xyz"));
+    QCOMPARE(edit->text(), QStringLiteral("typed name.xyz"));
+  }
+
+  void dialogsAreSetUpAsTheirFields_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("SID") << 1 << QStringList{"C64 SID file (*.SID)"} << "SID"
+                         << int{QFileDialog::AcceptOpen};
+    QTest::newRow("TXT") << 2 << QStringList{"Text file (*.TXT)"} << "TXT"
+                         << int{QFileDialog::AcceptSave};
+    QTest::newRow("pattern") << 3
+                             << QStringList{"SYNDER Song (*.SNG)",
+                                            "AdlibTracker ][ Tiny Module (*.A2T)"}
+                             << "SNG" << int{QFileDialog::AcceptSave};
+  }
+
+  void dialogsAreSetUpAsTheirFields() {
+    QFETCH(int, which);
+    QFETCH(QStringList, filters);
+    QFETCH(QString, suffix);
+    QFETCH(int, mode);
+    TForm1& f = harness_.form();
+    QPushButton* buttons[] = {f.Button3, f.Button4, f.Button5};
+    ModalDriver driver;
+    QStringList gotFilters;
+    QString gotSuffix, selected, directory;
+    int gotMode = -1, fileMode = -1;
+    bool native = true;
+    driver.Expect(ModalDriver::Inspect([&](QFileDialog* d) {
+      gotFilters = d->nameFilters();
+      gotSuffix = d->defaultSuffix();
+      selected = d->selectedNameFilter();
+      gotMode = d->acceptMode();
+      fileMode = d->fileMode();
+      native = !d->testOption(QFileDialog::DontUseNativeDialog);
+      directory = d->directory().absolutePath();
+    }));
+    QTest::mouseClick(buttons[which - 1], Qt::LeftButton);
+    QCOMPARE(gotFilters, filters);
+    QCOMPARE(selected, filters.first());
+    QCOMPARE(gotSuffix, suffix);
+    QCOMPARE(gotMode, mode);
+    QCOMPARE(fileMode, mode == QFileDialog::AcceptOpen ? int{QFileDialog::ExistingFile}
+                                                       : int{QFileDialog::AnyFile});
+    QVERIFY(!native);
+    QCOMPARE(QDir(directory).canonicalPath(), QDir::current().canonicalPath());
+  }
+
+  // The capital masks match "tune.sid" as they would on Windows.
+  void masksMatchEitherCase() {
+    TForm1& f = harness_.form();
+    for (const char* name : {"tune.sid", "LOUD.SID", "notes.txt"}) {
+      QVERIFY(testing_window::WriteFile(harness_.Path(QString::fromUtf8(name)), "x"));
+    }
+    ModalDriver driver;
+    QStringList shown;
+    driver.Expect(ModalDriver::Inspect([&](QFileDialog* d) {
+      auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+      if (view == nullptr) return;
+      for (int i = 0; i < 200 && shown.size() < 2; ++i) {
+        QTest::qWait(10);
+        shown.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+          const QModelIndex index = view->model()->index(row, 0, root);
+          if (view->model()->flags(index) & Qt::ItemIsEnabled) shown << index.data().toString();
+        }
+      }
+    }));
+    QTest::mouseClick(f.Button3, Qt::LeftButton);
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"LOUD.SID", "tune.sid"}));
+  }
+
+  void choosingAFilePutsItsFullPathIntoTheEdit_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("SID, existing") << 1 << "tune.sid" << true << "tune.sid";
+    QTest::newRow("TXT, new, suffix added") << 2 << "dump" << false << "dump.TXT";
+    QTest::newRow("TXT, existing, overwrite") << 2 << "old.TXT" << true << "old.TXT";
+    QTest::newRow("pattern, new") << 3 << "song.a2t" << false << "song.a2t";
+  }
+
+  void choosingAFilePutsItsFullPathIntoTheEdit() {
+    QFETCH(int, which);
+    QFETCH(QString, typed);
+    QFETCH(bool, exists);
+    QFETCH(QString, result);
+    TForm1& f = harness_.form();
+    if (exists) QVERIFY(testing_window::WriteFile(harness_.Path(typed), "x"));
+    QLineEdit* edits[] = {f.Edit1, f.Edit2, f.Edit3};
+    QPushButton* buttons[] = {f.Button3, f.Button4, f.Button5};
+    ModalDriver driver;
+    driver.Expect(ModalDriver::TypeFile(typed));
+    if (which != 1) driver.Expect(ModalDriver::Button(QMessageBox::Yes));  // create/overwrite
+    QTest::mouseClick(buttons[which - 1], Qt::LeftButton);
+    QVERIFY(driver.AllStepsRun());
+    QCOMPARE(driver.Unexpected(), 0);
+    QCOMPARE(QFileInfo(edits[which - 1]->text()).absoluteFilePath(),
+             QFileInfo(harness_.Path(result)).absoluteFilePath());
+    QVERIFY(QFileInfo(edits[which - 1]->text()).isAbsolute());
+    if (which == 2) {
+      QCOMPARE(driver.Boxes().size(), std::size_t{1});
+      QVERIFY(driver.Boxes()[0].text.contains(exists ? "already exists" : "does not exist"));
+    }
+  }
+
+  // What the pickers refuse: a missing file to open, a folder that does not exist, and a
+  // new file the user does not want created. The edit keeps its text.
+  void dialogsRefuseWhatTheyMust_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("missing SID") << 1 << "missing.sid" << int{QMessageBox::Ok};
+    QTest::newRow("TXT in a missing folder") << 2 << "no/such/dir/x.TXT" << int{QMessageBox::Ok};
+    QTest::newRow("TXT not created") << 2 << "new.TXT" << int{QMessageBox::No};
+    QTest::newRow("pattern in a missing folder") << 3 << "nowhere/x.SNG" << int{QMessageBox::Ok};
+  }
+
+  void dialogsRefuseWhatTheyMust() {
+    QFETCH(int, which);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    TForm1& f = harness_.form();
+    QLineEdit* edits[] = {f.Edit1, f.Edit2, f.Edit3};
+    QPushButton* buttons[] = {f.Button3, f.Button4, f.Button5};
+    edits[which - 1]->setText(QStringLiteral("kept"));
+    ModalDriver driver;
+    driver.Expect(ModalDriver::TypeFile(typed));
+    driver.Expect(ModalDriver::Button(static_cast<QMessageBox::StandardButton>(answer)));
+    driver.Expect(ModalDriver::Cancel());
+    QTest::mouseClick(buttons[which - 1], Qt::LeftButton);
+    QVERIFY(driver.AllStepsRun());
+    QCOMPARE(driver.Boxes().size(), std::size_t{1});
+    QCOMPARE(edits[which - 1]->text(), QStringLiteral("kept"));
+    QVERIFY(!QFile::exists(harness_.Path(typed)));
+  }
+
+  // Last: it runs the application's event loop, which closing the window must end.
+  void closingTheWindowEndsTheProgram() {
+    TForm1& f = harness_.form();
+    QTimer::singleShot(0, &f, [&f] { f.close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });  // never ended
+    QCOMPARE(QApplication::exec(), 0);
+  }
+
+ private:
+  WindowHarness harness_;
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
