@@ -111,6 +111,12 @@ class ModalDriver {
     // A widget gets a new step when it comes to the top again, e.g. a file dialog after
     // the box it opened was answered.
     if (modal == lastHandled_) return;
+    // Only a widget seen on top at two polls in a row: a dialog shows through for a moment
+    // between its nested box closing and its own closing.
+    if (modal != candidate_) {
+      candidate_ = modal;
+      return;
+    }
     lastHandled_ = modal;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
@@ -132,6 +138,7 @@ class ModalDriver {
   QTimer safety_;
   std::deque<Step> steps_;
   QPointer<QWidget> lastHandled_;
+  QPointer<QWidget> candidate_;
   std::vector<BoxRecord> boxes_;
   int unexpected_ = 0;
   bool timedOut_ = false;

@@ -29,8 +29,8 @@ namespace {
 const char* const kInstructionLines[] = {
     "Quick Instructions: This \"converter\" writes down Gate-On events with notes.",
     "Nothing more, nothing less. First set the SIDDUMP controls. ",
-    "The songlength of each HVSC tune is written in the file SONGLENGTHS.TXT in your HVSC's "
-    "document directory",
+    ("The songlength of each HVSC tune is written in the file SONGLENGTHS.TXT in your HVSC's "
+     "document directory"),
     "Click on SID -> TXT and follow the onscreen instructions.",
     "Then set the destined tracker speed and how many lines should be skipped at start.",
     "And finally, after selecting your output file, apply preasure to the TXT -> PATTERN button,",
