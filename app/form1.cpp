@@ -161,7 +161,20 @@ void TForm1::BuildControls() {
   Memo1->setFont(MemoFont());
   Memo1->setPlainText(InstructionText());
 
+  // The group boxes' captions sit on the frame's top line, as on the original platform;
+  // the default style would draw the frame below the caption instead.
+  // A style sheet gives the controls inside the application's font unless it names one.
+  const QString groupStyle =
+      QStringLiteral(
+          "QWidget { font-family: \"%1\"; font-size: %2px; }"
+          "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
+          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+          " left: 8px; padding: 0px 1px; background-color: palette(window); }")
+          .arg(font().family())
+          .arg(kFontPixels);
+
   GroupBox1 = new QGroupBox(Text(texts::kGroupSiddump), this);
+  GroupBox1->setStyleSheet(groupStyle);
   GroupBox1->setGeometry(8, 8, 567, 161);
   Button1 = MakeButton(GroupBox1, texts::kSidToTxt, {8, 133, 550, 21});
   Button3 = MakeButton(GroupBox1, texts::kInputSidFile, {8, 23, 103, 21});
@@ -176,6 +189,7 @@ void TForm1::BuildControls() {
   ScrollBar2 = MakeBar(GroupBox1, {117, 110, 441, 12}, 1, 900, 60, 60);
 
   GroupBox2 = new QGroupBox(Text(texts::kGroupConverter), this);
+  GroupBox2->setStyleSheet(groupStyle);
   GroupBox2->setGeometry(8, 175, 567, 116);
   Button5 = MakeButton(GroupBox2, texts::kOutputPatternFile, {8, 23, 103, 21});
   Edit3 = MakeEdit(GroupBox2, {117, 23, 441, 21});
