@@ -155,7 +155,7 @@ void TForm1::BuildControls() {
   setFixedSize(kClientWidth, kClientHeight);
   setFont(WindowFont());
 
-  // Created in tab order within each parent; the order is set explicitly below.
+  // Created in the order of the layout; the tab order is set explicitly below.
   Memo1 = new Memo(this);
   Memo1->setGeometry(3, 295, 570, 184);
   Memo1->setFont(MemoFont());

@@ -286,6 +286,18 @@ class DumpRunTest : public QObject {
     QCOMPARE(lines[11], SlotText(11));
     for (int i = 12; i <= 200; ++i) QVERIFY2(lines[i].isEmpty(), qPrintable(QString::number(i)));
 
+    // Five lines or fewer: no table, 200 empty lines, and the highlight made on them (from
+    // character 222, two per empty line, to the end).
+    QVERIFY(testing_window::WriteFile(harness_.Path("five.txt"), "1\n2\n3\n4\n5\n"));
+    f.LoadDumpTable(harness_.Path("five.txt"));
+    QCOMPARE(int{DumpTable.DumpLineCount}, 0);
+    QCOMPARE(f.Memo1->toPlainText(), QString(200, QLatin1Char('\n')));
+    QCOMPARE(f.Memo1->textCursor().selectionStart(), 111);
+    QCOMPARE(f.Memo1->textCursor().selectionEnd(), 200);
+    QVERIFY(f.Memo1->hasFocus());
+
+    f.LoadDumpTable(harness_.Path("short.txt"));
+
     // The TXT folder does not exist: nothing started, the box, then the open error.
     f.Edit1->setText(QStringLiteral("tune.sid"));
     f.Edit2->setText(harness_.Path("no such folder/out.txt"));
