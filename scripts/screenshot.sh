@@ -3,9 +3,9 @@
 # Builds nothing: run it on a built program.
 #   scripts/screenshot.sh [path/to/tovarel] [out.png]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-app=$(realpath "${1:-build/bin/tovarel}")
-out=$(realpath -m "${2:-docs/window.png}")
+root=$(cd "$(dirname "$0")/.." && pwd)
+app=$(realpath -m "${1:-$root/build/bin/tovarel}")
+out=$(realpath -m "${2:-$root/docs/window.png}")
 [ -x "$app" ] || { echo "no program at $app (build it first)" >&2; exit 1; }
 command -v xvfb-run >/dev/null && command -v import >/dev/null ||
   { echo "needs xvfb-run and ImageMagick's import" >&2; exit 1; }
@@ -16,7 +16,8 @@ shot="$tmp/root.png"
 # The window starts from a scratch folder (its StartDir) and is closed after the shot.
 # Xvfb's black root (-br) lets the window be cut out by trimming the rest.
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -br" sh -c '
-  cd "$1" && "$2" & pid=$!
+  cd "$1" || exit 1
+  "$2" & pid=$!
   sleep 2
   import -window root "$3"
   kill "$pid"' sh "$tmp" "$app" "$shot"
