@@ -25,8 +25,10 @@ namespace {
 
 // The fake records its arguments (NUL-separated) and prints table.txt from its folder. It
 // renames its record last, so the record's presence means the table is complete.
+// With a file "delay" beside it, it first sleeps a second.
 constexpr const char* kFakeDump = R"(#!/bin/sh
 dir=$(dirname "$0")
+[ -f "$dir/delay" ] && sleep 1
 : > "$dir/args.part"
 for a in "$@"; do printf '%s\000' "$a" >> "$dir/args.part"; done
 [ -f "$dir/table.txt" ] && cat "$dir/table.txt"
@@ -269,6 +271,32 @@ class DumpRunTest : public QObject {
     QCOMPARE(MemoLines(f.Memo1).size(), 201);
     QCOMPARE(MemoLines(f.Memo1)[4], SlotText(4));
     QVERIFY(MemoLines(f.Memo1)[5].isEmpty());
+  }
+
+  // The program is neither waited for nor ended: an early OK loads what the TXT file holds
+  // then (nothing yet), and the program finishes after the window is gone.
+  void dumpProgramRunsOnItsOwn() {
+    TForm1& f = harness_.form();
+    QVERIFY(testing_window::WriteFile(harness_.Path("table.txt"), testing_window::TableFile(3)));
+    QVERIFY(testing_window::WriteFile(harness_.Path("delay"), ""));
+    f.Edit1->setText(QStringLiteral("tune.sid"));
+    f.Edit2->setText(QStringLiteral("out.txt"));
+    ModalDriver driver;
+    bool runningAtTheBox = false;
+    driver.Expect([&](QWidget* w) {
+      runningAtTheBox = !QFile::exists(harness_.Path("args"));
+      ModalDriver::Ok()(w);
+    });
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QVERIFY(runningAtTheBox);
+    QCOMPARE(int{DumpTable.DumpLineCount}, 0);
+    QCOMPARE(f.Memo1->toPlainText(), QString(200, QLatin1Char('\n')));
+    const QString args = harness_.Path("args");
+    const QString txt = harness_.Path("out.txt");
+    harness_.Close();  // the window is destroyed; the scratch folder goes once the test ends
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args), 5000);
+    QCOMPARE(testing_window::ReadFile(txt),
+             QByteArray::fromStdString(testing_window::TableFile(3)));
   }
 
   // A later, shorter table never shows lines of the earlier one. A TXT file that cannot be

@@ -120,8 +120,7 @@ class WindowHarness {
   void Close() {
     tovarel::window::Form1 = nullptr;
     form_.reset();
-    QDir::setCurrent(previous_);
-    dir_.reset();
+    QDir::setCurrent(previous_);  // the scratch folder stays until the next Open()
   }
 
   tovarel::window::TForm1& form() { return *form_; }
