@@ -52,7 +52,7 @@ BENCHMARK(BM_TightLoop);
 
 // Closer to a play routine: pointers through page 0, a subroutine, read-modify-write,
 // decimal-mode arithmetic and an undocumented opcode.
-void BM_MixedLoop(benchmark::State& state) {
+std::unique_ptr<Cpu6502> MakeMixedLoop() {
   auto cpu = MakeCpu(0x1000, {
                                  0xA0, 0x00,        // $1000 LDY #$00
                                  0xB1, 0xF0,        // $1002 LDA ($F0),Y
@@ -77,9 +77,34 @@ void BM_MixedLoop(benchmark::State& state) {
   std::copy(std::begin(sub), std::end(sub), cpu->mem.begin() + 0x1020);
   cpu->mem[0xF1] = 0x20;  // ($F0) = $2000
   cpu->mem[0xF3] = 0x21;  // ($F2) = $2100
+  return cpu;
+}
+
+void BM_MixedLoop(benchmark::State& state) {
+  auto cpu = MakeMixedLoop();
   RunSteps(state, *cpu);
 }
 BENCHMARK(BM_MixedLoop);
+
+// The mixed loop through Run, which keeps the registers in host registers between
+// instructions; the hooks are as cheap as the dump's own (an opcode check before each one).
+void BM_MixedLoopRun(benchmark::State& state) {
+  auto cpu = MakeMixedLoop();
+  constexpr std::uint32_t kStepsPerIteration = 10'000;
+  std::uint64_t cycles = 0;
+  const auto& mem = cpu->mem;
+  for (auto _ : state) {
+    cpu->Run(
+        kStepsPerIteration, cycles, [&](std::uint16_t pc, std::uint8_t) { return mem[pc] != 0x00; },
+        [] {});
+    benchmark::DoNotOptimize(cpu->a);
+  }
+  if (cpu->jammed()) state.SkipWithError("the CPU jammed");
+  state.SetItemsProcessed(state.iterations() * kStepsPerIteration);
+  state.counters["emulated_cycles"] =
+      benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixedLoopRun);
 
 }  // namespace
 

@@ -49,7 +49,7 @@ struct OpcodeInfo {
   // One more cycle when the indexed address crosses a page. Only reads take it: stores and
   // read-modify-write instructions always spend the fix-up cycle. Branches are counted apart
   // (+1 taken, +1 more on a page cross).
-  bool page_cycle;
+  bool page_cycle = false;
 };
 
 namespace opcode_detail {
@@ -63,88 +63,96 @@ constexpr M kImp = M::kImplied, kAcc = M::kAccumulator, kImm = M::kImmediate, kZ
 // clang-format off
 inline constexpr std::array<OpcodeInfo, 256> kOpcodes = [] {
   using namespace opcode_detail;
-  return std::array<OpcodeInfo, 256>{{
+  std::array<OpcodeInfo, 256> table{{
     // 0x00
-    {"BRK", kImp, 7, false}, {"ORA", kIzx, 6, false}, {"JAM", kImp, 0, false}, {"SLO", kIzx, 8, false},
-    {"NOP", kZp,  3, false}, {"ORA", kZp,  3, false}, {"ASL", kZp,  5, false}, {"SLO", kZp,  5, false},
-    {"PHP", kImp, 3, false}, {"ORA", kImm, 2, false}, {"ASL", kAcc, 2, false}, {"ANC", kImm, 2, false},
-    {"NOP", kAbs, 4, false}, {"ORA", kAbs, 4, false}, {"ASL", kAbs, 6, false}, {"SLO", kAbs, 6, false},
+    {"BRK", kImp, 7}, {"ORA", kIzx, 6}, {"JAM", kImp, 0}, {"SLO", kIzx, 8},
+    {"NOP", kZp,  3}, {"ORA", kZp,  3}, {"ASL", kZp,  5}, {"SLO", kZp,  5},
+    {"PHP", kImp, 3}, {"ORA", kImm, 2}, {"ASL", kAcc, 2}, {"ANC", kImm, 2},
+    {"NOP", kAbs, 4}, {"ORA", kAbs, 4}, {"ASL", kAbs, 6}, {"SLO", kAbs, 6},
     // 0x10
-    {"BPL", kRel, 2, false}, {"ORA", kIzy, 5, true }, {"JAM", kImp, 0, false}, {"SLO", kIzy, 8, false},
-    {"NOP", kZpx, 4, false}, {"ORA", kZpx, 4, false}, {"ASL", kZpx, 6, false}, {"SLO", kZpx, 6, false},
-    {"CLC", kImp, 2, false}, {"ORA", kAby, 4, true }, {"NOP", kImp, 2, false}, {"SLO", kAby, 7, false},
-    {"NOP", kAbx, 4, true }, {"ORA", kAbx, 4, true }, {"ASL", kAbx, 7, false}, {"SLO", kAbx, 7, false},
+    {"BPL", kRel, 2}, {"ORA", kIzy, 5}, {"JAM", kImp, 0}, {"SLO", kIzy, 8},
+    {"NOP", kZpx, 4}, {"ORA", kZpx, 4}, {"ASL", kZpx, 6}, {"SLO", kZpx, 6},
+    {"CLC", kImp, 2}, {"ORA", kAby, 4}, {"NOP", kImp, 2}, {"SLO", kAby, 7},
+    {"NOP", kAbx, 4}, {"ORA", kAbx, 4}, {"ASL", kAbx, 7}, {"SLO", kAbx, 7},
     // 0x20
-    {"JSR", kAbs, 6, false}, {"AND", kIzx, 6, false}, {"JAM", kImp, 0, false}, {"RLA", kIzx, 8, false},
-    {"BIT", kZp,  3, false}, {"AND", kZp,  3, false}, {"ROL", kZp,  5, false}, {"RLA", kZp,  5, false},
-    {"PLP", kImp, 4, false}, {"AND", kImm, 2, false}, {"ROL", kAcc, 2, false}, {"ANC", kImm, 2, false},
-    {"BIT", kAbs, 4, false}, {"AND", kAbs, 4, false}, {"ROL", kAbs, 6, false}, {"RLA", kAbs, 6, false},
+    {"JSR", kAbs, 6}, {"AND", kIzx, 6}, {"JAM", kImp, 0}, {"RLA", kIzx, 8},
+    {"BIT", kZp,  3}, {"AND", kZp,  3}, {"ROL", kZp,  5}, {"RLA", kZp,  5},
+    {"PLP", kImp, 4}, {"AND", kImm, 2}, {"ROL", kAcc, 2}, {"ANC", kImm, 2},
+    {"BIT", kAbs, 4}, {"AND", kAbs, 4}, {"ROL", kAbs, 6}, {"RLA", kAbs, 6},
     // 0x30
-    {"BMI", kRel, 2, false}, {"AND", kIzy, 5, true }, {"JAM", kImp, 0, false}, {"RLA", kIzy, 8, false},
-    {"NOP", kZpx, 4, false}, {"AND", kZpx, 4, false}, {"ROL", kZpx, 6, false}, {"RLA", kZpx, 6, false},
-    {"SEC", kImp, 2, false}, {"AND", kAby, 4, true }, {"NOP", kImp, 2, false}, {"RLA", kAby, 7, false},
-    {"NOP", kAbx, 4, true }, {"AND", kAbx, 4, true }, {"ROL", kAbx, 7, false}, {"RLA", kAbx, 7, false},
+    {"BMI", kRel, 2}, {"AND", kIzy, 5}, {"JAM", kImp, 0}, {"RLA", kIzy, 8},
+    {"NOP", kZpx, 4}, {"AND", kZpx, 4}, {"ROL", kZpx, 6}, {"RLA", kZpx, 6},
+    {"SEC", kImp, 2}, {"AND", kAby, 4}, {"NOP", kImp, 2}, {"RLA", kAby, 7},
+    {"NOP", kAbx, 4}, {"AND", kAbx, 4}, {"ROL", kAbx, 7}, {"RLA", kAbx, 7},
     // 0x40
-    {"RTI", kImp, 6, false}, {"EOR", kIzx, 6, false}, {"JAM", kImp, 0, false}, {"SRE", kIzx, 8, false},
-    {"NOP", kZp,  3, false}, {"EOR", kZp,  3, false}, {"LSR", kZp,  5, false}, {"SRE", kZp,  5, false},
-    {"PHA", kImp, 3, false}, {"EOR", kImm, 2, false}, {"LSR", kAcc, 2, false}, {"ALR", kImm, 2, false},
-    {"JMP", kAbs, 3, false}, {"EOR", kAbs, 4, false}, {"LSR", kAbs, 6, false}, {"SRE", kAbs, 6, false},
+    {"RTI", kImp, 6}, {"EOR", kIzx, 6}, {"JAM", kImp, 0}, {"SRE", kIzx, 8},
+    {"NOP", kZp,  3}, {"EOR", kZp,  3}, {"LSR", kZp,  5}, {"SRE", kZp,  5},
+    {"PHA", kImp, 3}, {"EOR", kImm, 2}, {"LSR", kAcc, 2}, {"ALR", kImm, 2},
+    {"JMP", kAbs, 3}, {"EOR", kAbs, 4}, {"LSR", kAbs, 6}, {"SRE", kAbs, 6},
     // 0x50
-    {"BVC", kRel, 2, false}, {"EOR", kIzy, 5, true }, {"JAM", kImp, 0, false}, {"SRE", kIzy, 8, false},
-    {"NOP", kZpx, 4, false}, {"EOR", kZpx, 4, false}, {"LSR", kZpx, 6, false}, {"SRE", kZpx, 6, false},
-    {"CLI", kImp, 2, false}, {"EOR", kAby, 4, true }, {"NOP", kImp, 2, false}, {"SRE", kAby, 7, false},
-    {"NOP", kAbx, 4, true }, {"EOR", kAbx, 4, true }, {"LSR", kAbx, 7, false}, {"SRE", kAbx, 7, false},
+    {"BVC", kRel, 2}, {"EOR", kIzy, 5}, {"JAM", kImp, 0}, {"SRE", kIzy, 8},
+    {"NOP", kZpx, 4}, {"EOR", kZpx, 4}, {"LSR", kZpx, 6}, {"SRE", kZpx, 6},
+    {"CLI", kImp, 2}, {"EOR", kAby, 4}, {"NOP", kImp, 2}, {"SRE", kAby, 7},
+    {"NOP", kAbx, 4}, {"EOR", kAbx, 4}, {"LSR", kAbx, 7}, {"SRE", kAbx, 7},
     // 0x60
-    {"RTS", kImp, 6, false}, {"ADC", kIzx, 6, false}, {"JAM", kImp, 0, false}, {"RRA", kIzx, 8, false},
-    {"NOP", kZp,  3, false}, {"ADC", kZp,  3, false}, {"ROR", kZp,  5, false}, {"RRA", kZp,  5, false},
-    {"PLA", kImp, 4, false}, {"ADC", kImm, 2, false}, {"ROR", kAcc, 2, false}, {"ARR", kImm, 2, false},
-    {"JMP", kInd, 5, false}, {"ADC", kAbs, 4, false}, {"ROR", kAbs, 6, false}, {"RRA", kAbs, 6, false},
+    {"RTS", kImp, 6}, {"ADC", kIzx, 6}, {"JAM", kImp, 0}, {"RRA", kIzx, 8},
+    {"NOP", kZp,  3}, {"ADC", kZp,  3}, {"ROR", kZp,  5}, {"RRA", kZp,  5},
+    {"PLA", kImp, 4}, {"ADC", kImm, 2}, {"ROR", kAcc, 2}, {"ARR", kImm, 2},
+    {"JMP", kInd, 5}, {"ADC", kAbs, 4}, {"ROR", kAbs, 6}, {"RRA", kAbs, 6},
     // 0x70
-    {"BVS", kRel, 2, false}, {"ADC", kIzy, 5, true }, {"JAM", kImp, 0, false}, {"RRA", kIzy, 8, false},
-    {"NOP", kZpx, 4, false}, {"ADC", kZpx, 4, false}, {"ROR", kZpx, 6, false}, {"RRA", kZpx, 6, false},
-    {"SEI", kImp, 2, false}, {"ADC", kAby, 4, true }, {"NOP", kImp, 2, false}, {"RRA", kAby, 7, false},
-    {"NOP", kAbx, 4, true }, {"ADC", kAbx, 4, true }, {"ROR", kAbx, 7, false}, {"RRA", kAbx, 7, false},
+    {"BVS", kRel, 2}, {"ADC", kIzy, 5}, {"JAM", kImp, 0}, {"RRA", kIzy, 8},
+    {"NOP", kZpx, 4}, {"ADC", kZpx, 4}, {"ROR", kZpx, 6}, {"RRA", kZpx, 6},
+    {"SEI", kImp, 2}, {"ADC", kAby, 4}, {"NOP", kImp, 2}, {"RRA", kAby, 7},
+    {"NOP", kAbx, 4}, {"ADC", kAbx, 4}, {"ROR", kAbx, 7}, {"RRA", kAbx, 7},
     // 0x80
-    {"NOP", kImm, 2, false}, {"STA", kIzx, 6, false}, {"NOP", kImm, 2, false}, {"SAX", kIzx, 6, false},
-    {"STY", kZp,  3, false}, {"STA", kZp,  3, false}, {"STX", kZp,  3, false}, {"SAX", kZp,  3, false},
-    {"DEY", kImp, 2, false}, {"NOP", kImm, 2, false}, {"TXA", kImp, 2, false}, {"ANE", kImm, 2, false},
-    {"STY", kAbs, 4, false}, {"STA", kAbs, 4, false}, {"STX", kAbs, 4, false}, {"SAX", kAbs, 4, false},
+    {"NOP", kImm, 2}, {"STA", kIzx, 6}, {"NOP", kImm, 2}, {"SAX", kIzx, 6},
+    {"STY", kZp,  3}, {"STA", kZp,  3}, {"STX", kZp,  3}, {"SAX", kZp,  3},
+    {"DEY", kImp, 2}, {"NOP", kImm, 2}, {"TXA", kImp, 2}, {"ANE", kImm, 2},
+    {"STY", kAbs, 4}, {"STA", kAbs, 4}, {"STX", kAbs, 4}, {"SAX", kAbs, 4},
     // 0x90
-    {"BCC", kRel, 2, false}, {"STA", kIzy, 6, false}, {"JAM", kImp, 0, false}, {"SHA", kIzy, 6, false},
-    {"STY", kZpx, 4, false}, {"STA", kZpx, 4, false}, {"STX", kZpy, 4, false}, {"SAX", kZpy, 4, false},
-    {"TYA", kImp, 2, false}, {"STA", kAby, 5, false}, {"TXS", kImp, 2, false}, {"TAS", kAby, 5, false},
-    {"SHY", kAbx, 5, false}, {"STA", kAbx, 5, false}, {"SHX", kAby, 5, false}, {"SHA", kAby, 5, false},
+    {"BCC", kRel, 2}, {"STA", kIzy, 6}, {"JAM", kImp, 0}, {"SHA", kIzy, 6},
+    {"STY", kZpx, 4}, {"STA", kZpx, 4}, {"STX", kZpy, 4}, {"SAX", kZpy, 4},
+    {"TYA", kImp, 2}, {"STA", kAby, 5}, {"TXS", kImp, 2}, {"TAS", kAby, 5},
+    {"SHY", kAbx, 5}, {"STA", kAbx, 5}, {"SHX", kAby, 5}, {"SHA", kAby, 5},
     // 0xA0
-    {"LDY", kImm, 2, false}, {"LDA", kIzx, 6, false}, {"LDX", kImm, 2, false}, {"LAX", kIzx, 6, false},
-    {"LDY", kZp,  3, false}, {"LDA", kZp,  3, false}, {"LDX", kZp,  3, false}, {"LAX", kZp,  3, false},
-    {"TAY", kImp, 2, false}, {"LDA", kImm, 2, false}, {"TAX", kImp, 2, false}, {"LXA", kImm, 2, false},
-    {"LDY", kAbs, 4, false}, {"LDA", kAbs, 4, false}, {"LDX", kAbs, 4, false}, {"LAX", kAbs, 4, false},
+    {"LDY", kImm, 2}, {"LDA", kIzx, 6}, {"LDX", kImm, 2}, {"LAX", kIzx, 6},
+    {"LDY", kZp,  3}, {"LDA", kZp,  3}, {"LDX", kZp,  3}, {"LAX", kZp,  3},
+    {"TAY", kImp, 2}, {"LDA", kImm, 2}, {"TAX", kImp, 2}, {"LXA", kImm, 2},
+    {"LDY", kAbs, 4}, {"LDA", kAbs, 4}, {"LDX", kAbs, 4}, {"LAX", kAbs, 4},
     // 0xB0
-    {"BCS", kRel, 2, false}, {"LDA", kIzy, 5, true }, {"JAM", kImp, 0, false}, {"LAX", kIzy, 5, true },
-    {"LDY", kZpx, 4, false}, {"LDA", kZpx, 4, false}, {"LDX", kZpy, 4, false}, {"LAX", kZpy, 4, false},
-    {"CLV", kImp, 2, false}, {"LDA", kAby, 4, true }, {"TSX", kImp, 2, false}, {"LAS", kAby, 4, true },
-    {"LDY", kAbx, 4, true }, {"LDA", kAbx, 4, true }, {"LDX", kAby, 4, true }, {"LAX", kAby, 4, true },
+    {"BCS", kRel, 2}, {"LDA", kIzy, 5}, {"JAM", kImp, 0}, {"LAX", kIzy, 5},
+    {"LDY", kZpx, 4}, {"LDA", kZpx, 4}, {"LDX", kZpy, 4}, {"LAX", kZpy, 4},
+    {"CLV", kImp, 2}, {"LDA", kAby, 4}, {"TSX", kImp, 2}, {"LAS", kAby, 4},
+    {"LDY", kAbx, 4}, {"LDA", kAbx, 4}, {"LDX", kAby, 4}, {"LAX", kAby, 4},
     // 0xC0
-    {"CPY", kImm, 2, false}, {"CMP", kIzx, 6, false}, {"NOP", kImm, 2, false}, {"DCP", kIzx, 8, false},
-    {"CPY", kZp,  3, false}, {"CMP", kZp,  3, false}, {"DEC", kZp,  5, false}, {"DCP", kZp,  5, false},
-    {"INY", kImp, 2, false}, {"CMP", kImm, 2, false}, {"DEX", kImp, 2, false}, {"SBX", kImm, 2, false},
-    {"CPY", kAbs, 4, false}, {"CMP", kAbs, 4, false}, {"DEC", kAbs, 6, false}, {"DCP", kAbs, 6, false},
+    {"CPY", kImm, 2}, {"CMP", kIzx, 6}, {"NOP", kImm, 2}, {"DCP", kIzx, 8},
+    {"CPY", kZp,  3}, {"CMP", kZp,  3}, {"DEC", kZp,  5}, {"DCP", kZp,  5},
+    {"INY", kImp, 2}, {"CMP", kImm, 2}, {"DEX", kImp, 2}, {"SBX", kImm, 2},
+    {"CPY", kAbs, 4}, {"CMP", kAbs, 4}, {"DEC", kAbs, 6}, {"DCP", kAbs, 6},
     // 0xD0
-    {"BNE", kRel, 2, false}, {"CMP", kIzy, 5, true }, {"JAM", kImp, 0, false}, {"DCP", kIzy, 8, false},
-    {"NOP", kZpx, 4, false}, {"CMP", kZpx, 4, false}, {"DEC", kZpx, 6, false}, {"DCP", kZpx, 6, false},
-    {"CLD", kImp, 2, false}, {"CMP", kAby, 4, true }, {"NOP", kImp, 2, false}, {"DCP", kAby, 7, false},
-    {"NOP", kAbx, 4, true }, {"CMP", kAbx, 4, true }, {"DEC", kAbx, 7, false}, {"DCP", kAbx, 7, false},
+    {"BNE", kRel, 2}, {"CMP", kIzy, 5}, {"JAM", kImp, 0}, {"DCP", kIzy, 8},
+    {"NOP", kZpx, 4}, {"CMP", kZpx, 4}, {"DEC", kZpx, 6}, {"DCP", kZpx, 6},
+    {"CLD", kImp, 2}, {"CMP", kAby, 4}, {"NOP", kImp, 2}, {"DCP", kAby, 7},
+    {"NOP", kAbx, 4}, {"CMP", kAbx, 4}, {"DEC", kAbx, 7}, {"DCP", kAbx, 7},
     // 0xE0
-    {"CPX", kImm, 2, false}, {"SBC", kIzx, 6, false}, {"NOP", kImm, 2, false}, {"ISC", kIzx, 8, false},
-    {"CPX", kZp,  3, false}, {"SBC", kZp,  3, false}, {"INC", kZp,  5, false}, {"ISC", kZp,  5, false},
-    {"INX", kImp, 2, false}, {"SBC", kImm, 2, false}, {"NOP", kImp, 2, false}, {"SBC", kImm, 2, false},
-    {"CPX", kAbs, 4, false}, {"SBC", kAbs, 4, false}, {"INC", kAbs, 6, false}, {"ISC", kAbs, 6, false},
+    {"CPX", kImm, 2}, {"SBC", kIzx, 6}, {"NOP", kImm, 2}, {"ISC", kIzx, 8},
+    {"CPX", kZp,  3}, {"SBC", kZp,  3}, {"INC", kZp,  5}, {"ISC", kZp,  5},
+    {"INX", kImp, 2}, {"SBC", kImm, 2}, {"NOP", kImp, 2}, {"SBC", kImm, 2},
+    {"CPX", kAbs, 4}, {"SBC", kAbs, 4}, {"INC", kAbs, 6}, {"ISC", kAbs, 6},
     // 0xF0
-    {"BEQ", kRel, 2, false}, {"SBC", kIzy, 5, true }, {"JAM", kImp, 0, false}, {"ISC", kIzy, 8, false},
-    {"NOP", kZpx, 4, false}, {"SBC", kZpx, 4, false}, {"INC", kZpx, 6, false}, {"ISC", kZpx, 6, false},
-    {"SED", kImp, 2, false}, {"SBC", kAby, 4, true }, {"NOP", kImp, 2, false}, {"ISC", kAby, 7, false},
-    {"NOP", kAbx, 4, true }, {"SBC", kAbx, 4, true }, {"INC", kAbx, 7, false}, {"ISC", kAbx, 7, false},
+    {"BEQ", kRel, 2}, {"SBC", kIzy, 5}, {"JAM", kImp, 0}, {"ISC", kIzy, 8},
+    {"NOP", kZpx, 4}, {"SBC", kZpx, 4}, {"INC", kZpx, 6}, {"ISC", kZpx, 6},
+    {"SED", kImp, 2}, {"SBC", kAby, 4}, {"NOP", kImp, 2}, {"ISC", kAby, 7},
+    {"NOP", kAbx, 4}, {"SBC", kAbx, 4}, {"INC", kAbx, 7}, {"ISC", kAbx, 7},
   }};
+  // Indexed reads take 4 base cycles through abs,X and abs,Y and 5 through (zp),Y, and one
+  // more on a page cross; stores (5, 6) and read-modify-write instructions (7, 8) always
+  // spend the fix-up cycle, so their counts are fixed.
+  for (OpcodeInfo& info : table) {
+    info.page_cycle = ((info.mode == kAbx || info.mode == kAby) && info.cycles == 4) ||
+                      (info.mode == kIzy && info.cycles == 5);
+  }
+  return table;
 }();
 // clang-format on
 

@@ -465,6 +465,134 @@ TEST(Cpu6502, ResetClearsRegistersAndJamButKeepsMemory) {
   EXPECT_EQ(cpu->mem[0x0300], 0x02);
 }
 
+// --- Run: the same instructions as Step, in one call. ------------------------------------
+
+// A loop through page 0 pointers, a subroutine with decimal arithmetic, read-modify-write and
+// an undocumented opcode, the stack and a branch; it never ends on its own.
+std::unique_ptr<Cpu6502> MixedProgram() {
+  auto cpu = Load(0x1000,
+                  {
+                      0xA0, 0x00,        // $1000 LDY #$00
+                      0xB1, 0xF0,        // $1002 LDA ($F0),Y
+                      0x20, 0x20, 0x10,  // $1004 JSR $1020
+                      0x91, 0xF2,        // $1007 STA ($F2),Y
+                      0xC8,              // $1009 INY
+                      0xD0, 0xF6,        // $100A BNE $1002
+                      0xE6, 0xF4,        // $100C INC $F4
+                      0x4C, 0x00, 0x10,  // $100E JMP $1000
+                  },
+                  {.sp = 0xF0});
+  const u8 sub[] = {
+      0x08,              // $1020 PHP
+      0xF8,              // $1021 SED
+      0x6D, 0x00, 0x30,  // $1022 ADC $3000
+      0x28,              // $1025 PLP
+      0x8D, 0x00, 0x30,  // $1026 STA $3000
+      0x6A,              // $1029 ROR A
+      0x2E, 0x01, 0x30,  // $102A ROL $3001
+      0xC7, 0xF5,        // $102D DCP $F5
+      0x60,              // $102F RTS
+  };
+  for (std::size_t i = 0; i < sizeof sub; ++i) cpu->mem[0x1020 + i] = sub[i];
+  cpu->mem[0xF1] = 0x20;  // ($F0) = $2000
+  cpu->mem[0xF3] = 0x21;  // ($F2) = $2100
+  for (int i = 0; i < 256; ++i) cpu->mem[0x2000 + i] = static_cast<u8>(i * 7);
+  return cpu;
+}
+
+TEST(Cpu6502Run, MatchesStepLoop) {
+  constexpr std::uint32_t kInstructions = 20'000;
+  auto stepped = MixedProgram();
+  std::uint64_t step_cycles = 0;
+  for (std::uint32_t i = 0; i < kInstructions; ++i) step_cycles += stepped->Step();
+
+  auto run = MixedProgram();
+  std::uint64_t run_cycles = 0;
+  int after_calls = 0;
+  const std::uint32_t count = run->Run(
+      kInstructions, run_cycles, [](u16, u8) { return true; }, [&] { ++after_calls; });
+  EXPECT_EQ(count, kInstructions);
+  EXPECT_EQ(after_calls, static_cast<int>(kInstructions));
+  EXPECT_EQ(Show(run->pc, RegsOf(*run), static_cast<int>(run_cycles)),
+            Show(stepped->pc, RegsOf(*stepped), static_cast<int>(step_cycles)));
+  EXPECT_TRUE(run->mem == stepped->mem);
+}
+
+TEST(Cpu6502Run, StopsWhereKeepGoingSaysAndAddsCycles) {
+  auto cpu = MixedProgram();
+  std::uint64_t cycles = 1000;  // added to, not replaced
+  std::vector<u16> seen;
+  const std::uint32_t count = cpu->Run(
+      100, cycles,
+      [&](u16 pc, u8 sp) {
+        seen.push_back(pc);
+        return !(pc == 0x102F && sp == 0xEE);  // stop before the first RTS
+      },
+      [] {});
+  // LDY, LDA, JSR, PHP, SED, ADC, PLP, STA, ROR, ROL, DCP: 11 instructions.
+  EXPECT_EQ(count, 11u);
+  EXPECT_EQ(cycles, 1000u + 2 + 5 + 6 + 3 + 2 + 4 + 4 + 4 + 2 + 6 + 5);
+  EXPECT_EQ(cpu->pc, 0x102F);
+  EXPECT_EQ(cpu->sp, 0xEE);
+  ASSERT_EQ(seen.size(), 12u);  // asked once more, before the instruction not run
+  EXPECT_EQ(seen[2], 0x1004);
+  EXPECT_EQ(seen[3], 0x1020);
+}
+
+TEST(Cpu6502Run, StopsAtTheLimit) {
+  auto cpu = MixedProgram();
+  std::uint64_t cycles = 0;
+  EXPECT_EQ(cpu->Run(
+                3, cycles, [](u16, u8) { return true; }, [] {}),
+            3u);
+  EXPECT_EQ(cpu->pc, 0x1020);  // after LDY, LDA, JSR
+  EXPECT_EQ(cycles, 2u + 5 + 6);
+  EXPECT_EQ(cpu->Run(
+                0, cycles, [](u16, u8) { return true; }, [] {}),
+            0u);
+  EXPECT_EQ(cpu->pc, 0x1020);
+}
+
+TEST(Cpu6502Run, StopsOnJam) {
+  auto cpu = Load(0x0200,
+                  {
+                      0xA9, 0x42,  // $0200 LDA #$42
+                      0xE8,        // $0202 INX
+                      0x12,        // $0203 JAM
+                      0xE8,        // $0204 INX
+                  },
+                  {});
+  std::uint64_t cycles = 0;
+  EXPECT_EQ(cpu->Run(
+                100, cycles, [](u16, u8) { return true; }, [] {}),
+            2u);
+  EXPECT_TRUE(cpu->jammed());
+  EXPECT_EQ(Show(cpu->pc, RegsOf(*cpu), static_cast<int>(cycles)),
+            Show(0x0203, {.a = 0x42, .x = 1}, 4));
+  EXPECT_EQ(cpu->JamMessage(), "JAM opcode $12 at $0203");
+}
+
+// after_each runs between instructions, so a value it writes is what the next one reads: the
+// way a raster line counter moves on by itself.
+TEST(Cpu6502Run, AfterEachWritesAreSeenByTheNextInstruction) {
+  auto cpu = Load(0x0200,
+                  {
+                      0xAD, 0x12, 0xD0,  // $0200 LDA $D012
+                      0xC9, 0x10,        // $0203 CMP #$10
+                      0xD0, 0xF9,        // $0205 BNE $0200
+                      0xEA,              // $0207 NOP
+                  },
+                  {});
+  std::uint64_t cycles = 0;
+  const std::uint32_t count = cpu->Run(
+      1000, cycles, [](u16 pc, u8) { return pc != 0x0207; }, [&] { ++cpu->mem[0xD012]; });
+  EXPECT_EQ(cpu->pc, 0x0207);
+  EXPECT_EQ(cpu->a, 0x10);
+  // The k-th LDA runs after 3k instructions and reads 3k mod 256; 3k = $10 + 2 * 256 first at
+  // k = 176, then CMP and BNE complete the pass.
+  EXPECT_EQ(count, 3u * 176 + 3);
+}
+
 // The opcode table against Step: with zero operands and zero index registers nothing crosses
 // a page, so every instruction that does not jump must take its table cycles and move pc by
 // its operand bytes.

@@ -71,6 +71,35 @@ TEST(KlausDormann, FunctionalTestReachesSuccessLoop) {
   EXPECT_FALSE(cpu->jammed()) << where;
 }
 
+// The same through Run, which keeps the registers out of memory between instructions.
+TEST(KlausDormann, FunctionalTestThroughRun) {
+  const fs::path path = SuiteDir() / "6502_functional_test.bin";
+  if (!fs::exists(path)) GTEST_SKIP() << "no " << path << ": CPU suite folder absent";
+  bool ok = false;
+  const std::vector<std::uint8_t> image = ReadBytes(path, &ok);
+  ASSERT_TRUE(ok) << "cannot read " << path;
+  ASSERT_EQ(image.size(), 65536u);
+  auto cpu = std::make_unique<Cpu6502>();
+  std::copy(image.begin(), image.end(), cpu->mem.begin());
+  cpu->pc = 0x0400;
+  int last_pc = -1;  // stop on the first instruction that loops on itself
+  std::uint64_t cycles = 0;
+  const std::uint32_t steps = cpu->Run(
+      static_cast<std::uint32_t>(kStepBudget), cycles,
+      [&](std::uint16_t pc, std::uint8_t) {
+        const bool same = pc == last_pc;
+        last_pc = pc;
+        return !same;
+      },
+      [] {});
+  char where[64];
+  std::snprintf(where, sizeof where, "trapped at $%04X, test $%02X, after %u steps", cpu->pc,
+                cpu->mem[0x0200], steps);
+  EXPECT_EQ(cpu->pc, 0x3469) << where;
+  EXPECT_EQ(cpu->mem[0x0200], 0xF0) << where;
+  EXPECT_FALSE(cpu->jammed()) << where;
+}
+
 TEST(KlausDormann, DecimalTestReportsNoError) {
   const fs::path path = SuiteDir() / "6502_decimal_test.bin";
   if (!fs::exists(path)) GTEST_SKIP() << "no " << path << ": CPU suite folder absent";
