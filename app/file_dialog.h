@@ -1,4 +1,4 @@
-// A file picker that keeps its file name between uses, like the original's dialog
+// A file picker that keeps its file name between uses, like the Windows dialog
 // components: Execute() opens a modal, non-native QFileDialog on FileName and, when the user
 // chooses a file, sets FileName to its full path; a cancel leaves FileName as it was.
 #pragma once

@@ -161,7 +161,7 @@ void TForm1::BuildControls() {
   Memo1->setFont(MemoFont());
   Memo1->setPlainText(InstructionText());
 
-  // The group boxes' captions sit on the frame's top line, as on the original platform;
+  // The group boxes' captions sit on the frame's top line, as Windows draws them;
   // the default style would draw the frame below the caption instead.
   // A style sheet gives the controls inside the application's font unless it names one.
   const QString groupStyle =

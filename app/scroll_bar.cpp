@@ -8,7 +8,7 @@
 namespace tovarel::window {
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
-  // The bars take part in the tab order and answer the keys of the original platform.
+  // The bars take part in the tab order and answer the keys as Windows scroll bars do.
   setFocusPolicy(Qt::StrongFocus);
   // The built-in "Scroll here" menu would move the bar without telling the handler.
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -34,7 +34,7 @@ int ScrollBar::Notify(ScrollCode code, int position) {
 }
 
 // Called by QAbstractSlider before it takes sliderPosition() as its value; value() still
-// holds the previous position. Works out P from the current position, as the original bar
+// holds the previous position. Works out P from the current position, as a Windows scroll bar
 // does, rather than trusting the slider's own step sizes.
 void ScrollBar::OnAction(int action) {
   const int current = value();
@@ -76,7 +76,7 @@ void ScrollBar::OnAction(int action) {
 }
 
 void ScrollBar::keyPressEvent(QKeyEvent* event) {
-  // A horizontal QScrollBar lowers its value on Right; the original raises it on Right and
+  // A horizontal QScrollBar lowers its value on Right; Windows raises it on Right and
   // Down alike.
   SliderAction action;
   switch (event->key()) {
