@@ -13,10 +13,10 @@
 //
 // or the same loop in one call, which runs about 1.6 times as fast:
 //
-//   cpu.Run(kMaxInstructions, cycles,
-//           [&](std::uint16_t pc, std::uint8_t sp) { return !(cpu.mem[pc] == 0x60 && sp == 0xFF);
-//           },
-//           [] {});
+//   auto running = [&](std::uint16_t pc, std::uint8_t sp) {
+//     return !(cpu.mem[pc] == 0x60 && sp == 0xFF);
+//   };
+//   cpu.Run(kInstructionLimit, cycles, running, [] {});
 //   if (cpu.jammed()) throw std::runtime_error(cpu.JamMessage());
 //
 // Every opcode runs, the undocumented ones included; only the twelve JAM opcodes stop the CPU.

@@ -61,6 +61,9 @@ inline constexpr u16 kIrqVector = 0xFFFE;  // BRK goes through it too
 // What a pushed P holds beyond the flags: B and the unused bit, both 1 from PHP and BRK.
 inline constexpr u8 kPushedBits = kFlagB | kFlagU;
 
+// One instruction's worth of state around R's registers. The helpers are named after the
+// assembler's operations and addressing modes (lda, abx_r), so each row of the switch reads
+// like its instruction.
 template <typename R>
 struct Exec {
   R& cpu;
