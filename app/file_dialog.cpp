@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "dump/texts.h"
+
 namespace tovarel::window {
 namespace {
 
@@ -27,12 +29,18 @@ class PickerDialog final : public QFileDialog {
           // QFileDialog would accept a file in a folder that does not exist, and creates a
           // new file without a question.
           if (!QFileInfo(info.absolutePath()).isDir()) {
-            QMessageBox::warning(this, windowTitle(),
-                                 QString::fromUtf8(kFolderMissingText).arg(files.first()));
+            QMessageBox::warning(
+                this, windowTitle(),
+                QString::fromUtf8(texts::kFolderMissing.data(),
+                                  static_cast<qsizetype>(texts::kFolderMissing.size()))
+                    .arg(files.first()));
             return;
           }
           if (QMessageBox::question(
-                  this, windowTitle(), QString::fromUtf8(kCreatePromptText).arg(files.first()),
+                  this, windowTitle(),
+                  QString::fromUtf8(texts::kCreatePrompt.data(),
+                                    static_cast<qsizetype>(texts::kCreatePrompt.size()))
+                      .arg(files.first()),
                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
             return;
           }

@@ -39,10 +39,4 @@ class FileDialog : public QObject {
   QString fileName_;
 };
 
-// Texts of the questions the save dialogs ask themselves; %1 is the chosen path.
-inline constexpr const char* kFolderMissingText =
-    "%1\nThe folder does not exist.\nCheck the path and try again.";
-inline constexpr const char* kCreatePromptText =
-    "%1\nThis file does not exist.\nDo you want to create it?";
-
 }  // namespace tovarel::window

@@ -347,6 +347,12 @@ void TForm1::Button1Click() {
     ShowBox(QMessageBox::Critical, Text(texts::kSidFileNotFound));
     return;
   }
+  // Emptying the TXT file first would destroy the tune before the dump program reads it.
+  const QFileInfo txt(txtPath);
+  if (txt.exists() && txt.canonicalFilePath() == sid.canonicalFilePath()) {
+    ShowBox(QMessageBox::Critical, Text(texts::kTxtFileIsSidFile));
+    return;
+  }
   StartDumpTool(sidPath, txtPath);
   // The user's OK, however the box is closed, is the only sign that the table is complete.
   ShowBox(QMessageBox::NoIcon, Text(texts::kPressOkWhenDone));

@@ -17,6 +17,8 @@ inline constexpr std::string_view kSelectSidFile = "Please select a SID-File";
 inline constexpr std::string_view kSelectTxtFile = "Please select a TXT-File";
 inline constexpr std::string_view kSidFileNotFound = "SID-File not found";
 inline constexpr std::string_view kPressOkWhenDone = "Press OK when SIDDUMP has finished";
+// The dump's output would overwrite the tune it reads.
+inline constexpr std::string_view kTxtFileIsSidFile = "The TXT-File is the SID-File";
 
 // The two converters.
 inline constexpr std::string_view kSelectPatternFile = "Please select a Pattern-File";
@@ -44,6 +46,11 @@ inline constexpr std::string_view kLineSkipPrefix = "Line skip ";
 inline constexpr std::string_view kSidFilter = "C64 SID file (*.SID)";
 inline constexpr std::string_view kTxtFilter = "Text file (*.TXT)";
 inline constexpr std::string_view kSngFilter = "SYNDER Song (*.SNG)";
+// The save dialogs' own questions; %1 is the chosen path.
+inline constexpr std::string_view kFolderMissing =
+    "%1\nThe folder does not exist.\nCheck the path and try again.";
+inline constexpr std::string_view kCreatePrompt =
+    "%1\nThis file does not exist.\nDo you want to create it?";
 inline constexpr std::string_view kA2tFilter = "AdlibTracker ][ Tiny Module (*.A2T)";
 
 // The memo's text before the first table is loaded: eight lines of instructions (the

@@ -84,6 +84,9 @@ class DumpRunTest : public QObject {
     QTest::newRow("missing SID") << "gone.sid"
                                  << "out.txt"
                                  << "SID-File not found" << error;
+    QTest::newRow("TXT is the SID") << "tune.sid"
+                                    << "./tune.sid"
+                                    << "The TXT-File is the SID-File" << error;
   }
 
   void sidToTxtRefusesMissingInputs() {
@@ -105,7 +108,10 @@ class DumpRunTest : public QObject {
     QTest::qWait(50);
     QVERIFY(!QFile::exists(harness_.Path("args")));
     QVERIFY(!QFile::exists(harness_.Path("out.txt")));
-    QCOMPARE(MemoLines(f.Memo1).size(), 11);  // still the instructions
+    QFile tune(harness_.Path("tune.sid"));
+    QVERIFY(tune.open(QIODevice::ReadOnly));
+    QCOMPARE(tune.readAll(), QByteArray("PSID"));  // the tune is never emptied
+    QCOMPARE(MemoLines(f.Memo1).size(), 11);       // still the instructions
   }
 
   // The SID path reaches the program as one argument, unchanged, however it is spelt; the
