@@ -195,6 +195,11 @@ int RunConvert(std::span<const std::string> args, const std::string& programDir,
   }
   const std::string& input = o.files[0];
   const std::string& output = o.files[1];
+  std::error_code ec;
+  if (fs::equivalent(input, output, ec)) {  // the module would replace its own source
+    err << prefix << output << ": " << texts::kCliOutputIsInput << "\n";
+    return kExitUsage;
+  }
 
   try {
     const bool tune = IsSidTune(input);

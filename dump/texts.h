@@ -96,6 +96,7 @@ inline constexpr std::string_view kCliFormatUnknown =
     "cannot tell the format: use --format a2t|sng or an OUTPUT ending in .a2t or .sng";
 inline constexpr std::string_view kCliWrongArgumentCount =
     "expects a TABLE (or TUNE) and an OUTPUT";
+inline constexpr std::string_view kCliOutputIsInput = "OUTPUT is the input file";
 inline constexpr std::string_view kCliTuneOnly = "applies to a SID tune only";
 inline constexpr std::string_view kCliEmptyTable = "the table has no lines after its preamble";
 inline constexpr std::string_view kCliDumpFailed = "the dump program failed";

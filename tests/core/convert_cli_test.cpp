@@ -91,6 +91,7 @@ TEST_F(ConvertCli, UsageErrorsAreOneLineAndStatusTwo) {
       {table_, (dir_ / "out.txt").string()},
       {"--song", "2", table_, out},
       {"--length", "901", table_, out},
+      {"--format", "sng", table_, table_},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
