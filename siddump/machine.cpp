@@ -25,44 +25,43 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
   c.p = 0;
   c.sp = 0xFF;
   CallResult r;
-  std::uint32_t cycles = 0;
-  std::uint32_t count = 0;
-  for (;;) {
-    const std::uint8_t op = c.mem[c.pc];
-    if (op == kBrk) [[unlikely]] {
+  auto& mem = c.mem;
+  auto ends_here = [&](std::uint16_t pc, std::uint8_t sp) {
+    const std::uint8_t op = mem[pc];
+    return op == kBrk || ((op == kRts || op == kRti) && sp == 0xFF) ||
+           (!kInit && (pc == 0xEA31 || pc == 0xEA81) && (mem[0x01] & 7) != 5);
+  };
+  std::uint64_t total = 0;
+  const std::uint32_t count = c.Run(
+      instruction_limit, total,
+      [&](std::uint16_t pc, std::uint8_t sp) { return !ends_here(pc, sp); },
+      [&] {
+        // During init a raster that moves on its own, so that waits for a line and the usual
+        // SID-model and PAL/NTSC detection loops end: line $100 sets bit 8 (bit 7 of $D011),
+        // which line $138 clears again.
+        if constexpr (kInit) {
+          std::uint8_t& line = mem[kRasterLine];
+          std::uint8_t& control = mem[kScreenControl];
+          ++line;
+          if (line == 0 || ((control & 0x80) && line >= 0x38)) {
+            control ^= 0x80;
+            line = 0;
+          }
+        }
+      });
+  std::uint32_t cycles = static_cast<std::uint32_t>(total);
+  if (c.jammed()) {
+    r.end = CallEnd::kJam;
+  } else if (ends_here(c.pc, c.sp)) {
+    // The ending instruction's cycles count; the $EA31/$EA81 exit adds none.
+    const std::uint8_t op = mem[c.pc];
+    if (op == kBrk) {
       cycles += kBrkCycles;
-      break;
-    }
-    if ((op == kRts || op == kRti) && c.sp == 0xFF) [[unlikely]] {
+    } else if ((op == kRts || op == kRti) && c.sp == 0xFF) {
       cycles += kReturnCycles;
-      break;
     }
-    if (!kInit && (c.pc == 0xEA31 || c.pc == 0xEA81) && (c.mem[0x01] & 7) != 5) [[unlikely]] {
-      break;
-    }
-    if (count == instruction_limit) [[unlikely]] {
-      r.end = CallEnd::kLimit;
-      break;
-    }
-    const int step = c.Step();
-    if (step == 0) [[unlikely]] {
-      r.end = CallEnd::kJam;
-      break;
-    }
-    cycles += static_cast<std::uint32_t>(step);
-    ++count;
-    if (kInit) {
-      // A raster that moves on its own, so that waits for a line and the usual SID-model and
-      // PAL/NTSC detection loops end: line $100 sets bit 8 (bit 7 of $D011), which line $138
-      // clears again.
-      std::uint8_t& line = c.mem[kRasterLine];
-      std::uint8_t& control = c.mem[kScreenControl];
-      ++line;
-      if (line == 0 || ((control & 0x80) && line >= 0x38)) {
-        control ^= 0x80;
-        line = 0;
-      }
-    }
+  } else {
+    r.end = CallEnd::kLimit;
   }
   r.cycles = cycles;
   r.instructions = count;
