@@ -11,6 +11,14 @@ constexpr std::uint8_t kRts = 0x60;
 constexpr std::uint32_t kReturnCycles = 6;
 constexpr std::uint32_t kBrkCycles = 7;
 
+// The opcodes that can end a call, $00, $40 and $60, are the ones with bits 0-4 and 7 clear,
+// along with JSR ($20): one AND passes every other instruction.
+constexpr std::uint8_t kEndOpcodeMask = 0x9F;
+static_assert((kBrk & kEndOpcodeMask) == 0 && (kRti & kEndOpcodeMask) == 0 &&
+              (kRts & kEndOpcodeMask) == 0);
+// The page of the KERNAL handler exits $EA31 and $EA81.
+constexpr std::uint16_t kKernalExitPage = 0xEA00;
+
 constexpr std::uint16_t kRasterLine = 0xD012;
 constexpr std::uint16_t kScreenControl = 0xD011;  // bit 7: raster line bit 8
 
@@ -32,8 +40,13 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
            (!kInit && (pc == 0xEA31 || pc == 0xEA81) && (mem[0x01] & 7) != 5);
   };
   std::uint64_t total = 0;
-  const std::uint32_t count = c.Run(
-      instruction_limit, total,
+  // Most instructions can be passed on the opcode alone, and in play on the page of pc.
+  auto may_end = [](std::uint8_t op, std::uint16_t pc) {
+    return (op & kEndOpcodeMask) == 0 ||
+           (!kInit && static_cast<unsigned>(pc - kKernalExitPage) < 0x100u);
+  };
+  const std::uint32_t count = c.RunWatched(
+      instruction_limit, total, may_end,
       [&](std::uint16_t pc, std::uint8_t sp) { return !ends_here(pc, sp); },
       [&] {
         // During init a raster that moves on its own, so that waits for a line and the usual

@@ -5,12 +5,13 @@
 namespace siddump {
 
 int Cpu6502::Step() {
-  // Straight on the members: copying them in and out around one instruction costs more than
-  // it saves.
-  cpu_detail::Exec<Cpu6502> exec{*this, mem.data()};
-  const int cycles = exec.Execute();
-  if (cycles == 0) jammed_ = true;
-  return cycles;
+  cpu_detail::Exec exec = Load();
+  if (!exec.Execute(mem[pc])) {
+    jammed_ = true;
+    return 0;
+  }
+  Store(exec);
+  return static_cast<int>(exec.cycles);
 }
 
 std::string Cpu6502::JamMessage() const {

@@ -77,36 +77,57 @@ class Cpu6502 {
   template <typename KeepGoing, typename AfterEach>
   std::uint32_t Run(std::uint32_t limit, std::uint64_t& cycles, KeepGoing&& keep_going,
                     AfterEach&& after_each) {
-    Registers regs{pc, a, x, y, sp, p};
-    cpu_detail::Exec<Registers> exec{regs, mem.data()};
-    std::uint32_t count = 0;
-    std::uint64_t sum = 0;
-    while (count < limit && keep_going(regs.pc, regs.sp)) {
-      const int step = exec.Execute();
-      if (step == 0) {
+    return RunWatched(
+        limit, cycles, [](std::uint8_t, std::uint16_t) { return true; }, keep_going, after_each);
+  }
+
+  // Run for a keep_going that can only say stop before some instructions: before each
+  // instruction the cheap watch(opcode, pc) comes first, and only where it returns true is
+  // keep_going(pc, sp) asked. For example, a loop that ends on RTS at SP = $FF can watch for
+  // opcode $60 alone.
+  template <typename Watch, typename KeepGoing, typename AfterEach>
+  SIDDUMP_CPU_INLINE std::uint32_t RunWatched(std::uint32_t limit, std::uint64_t& cycles,
+                                              Watch&& watch, KeepGoing&& keep_going,
+                                              AfterEach&& after_each) {
+    cpu_detail::Exec exec = Load();
+    std::uint32_t left = limit;
+    while (left != 0) {
+      std::uint8_t op = mem[exec.pc];
+      if (watch(op, exec.pc)) [[unlikely]] {
+        if (!keep_going(exec.pc, exec.sp)) break;
+        op = mem[exec.pc];  // keep_going may have written it
+      }
+      if (!exec.Execute(op)) {
         jammed_ = true;
         break;
       }
-      sum += static_cast<unsigned>(step);
-      ++count;
+      --left;
       after_each();
     }
-    pc = regs.pc;
-    a = regs.a;
-    x = regs.x;
-    y = regs.y;
-    sp = regs.sp;
-    p = regs.p;
-    cycles += sum;
-    return count;
+    Store(exec);
+    cycles += exec.cycles;
+    return limit - left;
   }
 
  private:
-  // The registers as Run keeps them: a local copy whose address never leaves Run.
-  struct Registers {
-    std::uint16_t pc;
-    std::uint8_t a, x, y, sp, p;
-  };
+  cpu_detail::Exec Load() {
+    cpu_detail::Exec exec{mem.data()};
+    exec.pc = pc;
+    exec.a = a;
+    exec.x = x;
+    exec.y = y;
+    exec.sp = sp;
+    exec.set_p(p);
+    return exec;
+  }
+  void Store(const cpu_detail::Exec& exec) {
+    pc = exec.pc;
+    a = exec.a;
+    x = exec.x;
+    y = exec.y;
+    sp = exec.sp;
+    p = exec.p();
+  }
 
   bool jammed_ = false;
 };
