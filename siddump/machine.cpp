@@ -11,11 +11,6 @@ constexpr std::uint8_t kRts = 0x60;
 constexpr std::uint32_t kReturnCycles = 6;
 constexpr std::uint32_t kBrkCycles = 7;
 
-// The opcodes that can end a call, $00, $40 and $60, are the ones with bits 0-4 and 7 clear,
-// along with JSR ($20): one AND passes every other instruction.
-constexpr std::uint8_t kEndOpcodeMask = 0x9F;
-static_assert((kBrk & kEndOpcodeMask) == 0 && (kRti & kEndOpcodeMask) == 0 &&
-              (kRts & kEndOpcodeMask) == 0);
 // The page of the KERNAL handler exits $EA31 and $EA81.
 constexpr std::uint16_t kKernalExitPage = 0xEA00;
 
@@ -40,13 +35,10 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
            (!kInit && (pc == 0xEA31 || pc == 0xEA81) && (mem[0x01] & 7) != 5);
   };
   std::uint64_t total = 0;
-  // Most instructions can be passed on the opcode alone, and in play on the page of pc.
-  auto may_end = [](std::uint8_t op, std::uint16_t pc) {
-    return (op & kEndOpcodeMask) == 0 ||
-           (!kInit && static_cast<unsigned>(pc - kKernalExitPage) < 0x100u);
-  };
-  const std::uint32_t count = c.RunWatched(
-      instruction_limit, total, may_end,
+  // Play calls also end at the KERNAL handler exits: addresses from page $EA up are watched.
+  constexpr std::uint32_t kWatchFrom = kInit ? Cpu6502::kNoAddress : kKernalExitPage;
+  const std::uint32_t count = c.RunToReturn<kWatchFrom>(
+      instruction_limit, total,
       [&](std::uint16_t pc, std::uint8_t sp) { return !ends_here(pc, sp); },
       [&] {
         // During init a raster that moves on its own, so that waits for a line and the usual

@@ -6,7 +6,8 @@ namespace siddump {
 
 int Cpu6502::Step() {
   cpu_detail::Exec exec = Load();
-  if (!exec.Execute(mem[pc])) {
+  auto no_hook = [](std::uint16_t, std::uint8_t) { return true; };
+  if (exec.Execute<true, false>(mem[pc], no_hook) == cpu_detail::Exec::Status::kJammed) {
     jammed_ = true;
     return 0;
   }

@@ -77,31 +77,54 @@ class Cpu6502 {
   template <typename KeepGoing, typename AfterEach>
   std::uint32_t Run(std::uint32_t limit, std::uint64_t& cycles, KeepGoing&& keep_going,
                     AfterEach&& after_each) {
-    return RunWatched(
-        limit, cycles, [](std::uint8_t, std::uint16_t) { return true; }, keep_going, after_each);
+    return Loop<true, kNoAddress>(limit, cycles, keep_going, after_each);
   }
 
-  // Run for a keep_going that can only say stop before some instructions: before each
-  // instruction the cheap watch(opcode, pc) comes first, and only where it returns true is
-  // keep_going(pc, sp) asked. For example, a loop that ends on RTS at SP = $FF can watch for
-  // opcode $60 alone.
-  template <typename Watch, typename KeepGoing, typename AfterEach>
-  SIDDUMP_CPU_INLINE std::uint32_t RunWatched(std::uint32_t limit, std::uint64_t& cycles,
-                                              Watch&& watch, KeepGoing&& keep_going,
-                                              AfterEach&& after_each) {
+  // Run for a keep_going that can only say stop before BRK, RTI or RTS, or at an address from
+  // kWatchFrom up: it is asked before those instructions alone, a check the others do not pay
+  // for. kWatchFrom = kNoAddress watches the three opcodes only.
+  template <std::uint32_t kWatchFrom, typename KeepGoing, typename AfterEach>
+  SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(std::uint32_t limit, std::uint64_t& cycles,
+                                               KeepGoing&& keep_going, AfterEach&& after_each) {
+    return Loop<false, kWatchFrom>(limit, cycles, keep_going, after_each);
+  }
+  static constexpr std::uint32_t kNoAddress = 0x10000;
+
+ private:
+  using Status = cpu_detail::Exec::Status;
+
+  // kEvery: keep_going before every instruction. Otherwise before BRK, RTI and RTS, whose rows
+  // in Exec ask it, and before every other instruction from kWatchFrom up, which this loop
+  // asks on its path for high addresses. That path also takes the opcodes near the top of
+  // memory, whose operand and next pc can wrap around.
+  template <bool kEvery, std::uint32_t kWatchFrom, typename KeepGoing, typename AfterEach>
+  SIDDUMP_CPU_INLINE std::uint32_t Loop(std::uint32_t limit, std::uint64_t& cycles,
+                                        KeepGoing& keep_going, AfterEach& after_each) {
+    constexpr std::uint32_t kNearEnd = 0xFFFD;
+    constexpr std::uint32_t kSlowFrom = kWatchFrom < kNearEnd ? kWatchFrom : kNearEnd;
+    constexpr bool kAskReturns = !kEvery;
     cpu_detail::Exec exec = Load();
     std::uint32_t left = limit;
-    while (left != 0) {
-      std::uint8_t op = mem[exec.pc];
-      if (watch(op, exec.pc)) [[unlikely]] {
-        if (!keep_going(exec.pc, exec.sp)) break;
-        op = mem[exec.pc];  // keep_going may have written it
+    for (; left != 0; --left) {
+      const auto pc16 = static_cast<std::uint16_t>(exec.pc);
+      if constexpr (kEvery) {
+        if (!keep_going(pc16, exec.sp)) break;
       }
-      if (!exec.Execute(op)) {
-        jammed_ = true;
+      // Read after keep_going, which may write memory.
+      const unsigned op = mem[exec.pc];
+      Status status;
+      if (exec.pc >= kSlowFrom) [[unlikely]] {
+        if (!kEvery && exec.pc >= kWatchFrom && !IsReturn(op)) {
+          if (!keep_going(pc16, exec.sp)) break;
+        }
+        status = exec.Execute<true, kAskReturns>(mem[exec.pc], keep_going);
+      } else {
+        status = exec.Execute<false, kAskReturns>(op, keep_going);
+      }
+      if (status != Status::kRan) [[unlikely]] {
+        if (status == Status::kJammed) jammed_ = true;
         break;
       }
-      --left;
       after_each();
     }
     Store(exec);
@@ -109,27 +132,28 @@ class Cpu6502 {
     return limit - left;
   }
 
- private:
+  static constexpr bool IsReturn(unsigned op) { return op == 0x00 || op == 0x40 || op == 0x60; }
+
+  // sp, and V and the I/D bits in v_ and id_, are used in place (see Exec).
   cpu_detail::Exec Load() {
-    cpu_detail::Exec exec{mem.data()};
+    cpu_detail::Exec exec{mem.data(), sp, v_, id_};
     exec.pc = pc;
     exec.a = a;
     exec.x = x;
     exec.y = y;
-    exec.sp = sp;
     exec.set_p(p);
     return exec;
   }
   void Store(const cpu_detail::Exec& exec) {
-    pc = exec.pc;
-    a = exec.a;
-    x = exec.x;
-    y = exec.y;
-    sp = exec.sp;
+    pc = static_cast<std::uint16_t>(exec.pc);
+    a = static_cast<std::uint8_t>(exec.a);
+    x = static_cast<std::uint8_t>(exec.x);
+    y = static_cast<std::uint8_t>(exec.y);
     p = exec.p();
   }
 
   bool jammed_ = false;
+  std::uint8_t v_ = 0, id_ = 0;  // parts of p while an Exec runs
 };
 
 }  // namespace siddump

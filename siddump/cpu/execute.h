@@ -60,20 +60,37 @@ inline constexpr u8 kPushedBits = kFlagB | kFlagU;
 // The bits of P that live in Exec::id: I, D, and bits 4 and 5 as last pulled.
 inline constexpr u8 kIdBits = kFlagI | kFlagD | kPushedBits;
 
+// The operand of an immediate instruction, which the read operations take in place of an
+// address.
+struct Immediate {
+  std::uint8_t value;
+};
+
 // One run's worth of CPU state. The helpers are named after the assembler's operations and
 // addressing modes (lda, abx_r), so each row of the switch reads like its instruction.
+//
+// The registers most instructions use are members; SP, V and the I/D bits, which few use, stay
+// in the object that owns the memory, next to it. There they cost a load or store where they
+// are used, but they leave the host registers to the hot state: with all of it local, the
+// compiler runs out of registers and moves A or X out to the stack instead.
 struct Exec {
+  Exec(std::uint8_t* memory, u8& stack_pointer, u8& v_flag, u8& id_bits)
+      : mem(memory), sp(stack_pointer), v(v_flag), id(id_bits) {}
+
   std::uint8_t* mem;  // 64 KB
-  u16 pc = 0;
-  u8 a = 0, x = 0, y = 0, sp = 0xFF;
+  u8& sp;
+  u8& v;   // 0 or kV
+  u8& id;  // P AND kIdBits
+  // Below $10000 at all times; a plain unsigned so that it indexes mem without a conversion.
+  unsigned pc = 0;
+  // 0 to $FF, held in full-width integers: an index then needs no widening before it is added
+  // to an address. Every assignment keeps them below $100.
+  unsigned a = 0, x = 0, y = 0;
   // N and Z of P in one value: Z is set when the low byte is 0, N when bit 7 or bit 15 is. An
   // instruction that sets both from one result stores that result; BIT and decimal ADC, whose
   // N and Z come from different values, use bit 15 for N.
   u16 nz = 1;
   u8 c = 0;                  // 0 or 1
-  u8 v = 0;                  // 0 or kV
-  u8 id = 0;                 // P AND kIdBits
-  u16 opc = 0;               // address of the opcode
   u16 operand = 0;           // the two bytes after it, little-endian
   std::uint64_t cycles = 0;  // of all instructions executed so far
 
@@ -92,25 +109,23 @@ struct Exec {
 
   // --- Small helpers; all inline into the switch. -------------------------------------------
   SIDDUMP_CPU_INLINE u8 read(u16 addr) { return mem[addr]; }
+  SIDDUMP_CPU_INLINE u8 read(Immediate operand_byte) { return operand_byte.value; }
   SIDDUMP_CPU_INLINE void write(u16 addr, u8 value) { mem[addr] = value; }
   // Both operand bytes are read before the instruction runs, whether it has them or not: one
   // 16-bit load costs less than two byte loads, and no instruction writes memory before it has
-  // read its operand.
+  // read its operand. kNearEnd: the opcode is at $FFFD or above, and the operand or the next
+  // pc may wrap around to address 0.
+  template <bool kNearEnd>
   SIDDUMP_CPU_INLINE void fetch_operand() {
-    if (opc < 0xFFFE) [[likely]] {
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&operand, mem + opc + 1, sizeof operand);
-      } else {
-        operand = static_cast<u16>(mem[opc + 1] | mem[opc + 2] << 8);
-      }
-    } else {  // the operand wraps around to address 0
-      operand =
-          static_cast<u16>(mem[static_cast<u16>(opc + 1)] | mem[static_cast<u16>(opc + 2)] << 8);
+    if constexpr (kNearEnd || std::endian::native != std::endian::little) {
+      operand = static_cast<u16>(mem[(pc + 1) & 0xFFFF] | mem[(pc + 2) & 0xFFFF] << 8);
+    } else {
+      std::memcpy(&operand, mem + pc + 1, sizeof operand);
     }
   }
   SIDDUMP_CPU_INLINE u8 op1() { return static_cast<u8>(operand); }
   SIDDUMP_CPU_INLINE u16 op2() { return operand; }
-  SIDDUMP_CPU_INLINE void set_nz(u8 value) { nz = value; }
+  SIDDUMP_CPU_INLINE void set_nz(unsigned value) { nz = static_cast<u16>(value); }  // below $100
   // N and Z from two different values.
   SIDDUMP_CPU_INLINE void set_n_z(bool n, bool z) {
     nz = static_cast<u16>((n ? 0x8000 : 0) | (z ? 0 : 1));
@@ -131,45 +146,46 @@ struct Exec {
   }
 
   // --- Addressing modes: each sets pc past the operand and returns the effective address. ---
-  SIDDUMP_CPU_INLINE u16 imm() {
-    pc = static_cast<u16>(opc + 2);
-    return static_cast<u16>(opc + 1);
+  // The immediate operand: its value, already read.
+  SIDDUMP_CPU_INLINE Immediate imm() {
+    pc += 2;
+    return Immediate{op1()};
   }
   SIDDUMP_CPU_INLINE u16 zp() {
-    pc = static_cast<u16>(opc + 2);
+    pc += 2;
     return op1();
   }
   SIDDUMP_CPU_INLINE u16 zpx() {
-    pc = static_cast<u16>(opc + 2);
+    pc += 2;
     return static_cast<u8>(op1() + x);
   }
   SIDDUMP_CPU_INLINE u16 zpy() {
-    pc = static_cast<u16>(opc + 2);
+    pc += 2;
     return static_cast<u8>(op1() + y);
   }
   SIDDUMP_CPU_INLINE u16 abs() {
-    pc = static_cast<u16>(opc + 3);
+    pc += 3;
     return op2();
   }
   // Indexed reads take one more cycle when the index carries into the high byte.
-  SIDDUMP_CPU_INLINE u16 indexed_read(u16 base, u8 index) {
-    cycles += ((base & 0xFF) + index) >> 8;  // the carry out of the low byte
+  SIDDUMP_CPU_INLINE u16 indexed_read(u16 base, unsigned index) {
+    cycles += (static_cast<unsigned>(base & 0xFF) + index) >> 8;  // the carry out of the low byte
     return static_cast<u16>(base + index);
   }
   SIDDUMP_CPU_INLINE u16 abx_r() {
-    pc = static_cast<u16>(opc + 3);
+    pc += 3;
     return indexed_read(op2(), x);
   }
   SIDDUMP_CPU_INLINE u16 aby_r() {
-    pc = static_cast<u16>(opc + 3);
+    pc += 3;
     return indexed_read(op2(), y);
   }
   SIDDUMP_CPU_INLINE u16 abx_w() {
-    pc = static_cast<u16>(opc + 3);
+    pc += 3;
     return static_cast<u16>(op2() + x);
   }
   SIDDUMP_CPU_INLINE u16 aby_w() {
-    pc = static_cast<u16>(opc + 3);
+    pc += 3;
     return static_cast<u16>(op2() + y);
   }
   // The pointer of ($nn,X) and ($nn),Y is read from page 0 and wraps within it.
@@ -177,26 +193,26 @@ struct Exec {
     return static_cast<u16>(mem[zp_addr] | mem[static_cast<u8>(zp_addr + 1)] << 8);
   }
   SIDDUMP_CPU_INLINE u16 izx() {
-    pc = static_cast<u16>(opc + 2);
+    pc += 2;
     return zp_pointer(static_cast<u8>(op1() + x));
   }
   SIDDUMP_CPU_INLINE u16 izy_r() {
-    pc = static_cast<u16>(opc + 2);
+    pc += 2;
     return indexed_read(zp_pointer(op1()), y);
   }
   SIDDUMP_CPU_INLINE u16 izy_w() {
-    pc = static_cast<u16>(opc + 2);
+    pc += 2;
     return static_cast<u16>(zp_pointer(op1()) + y);
   }
 
   // --- Operations. ---------------------------------------------------------------------------
-  SIDDUMP_CPU_INLINE void ora(u16 ad) { set_nz(a |= read(ad)); }
-  SIDDUMP_CPU_INLINE void and_(u16 ad) { set_nz(a &= read(ad)); }
-  SIDDUMP_CPU_INLINE void eor(u16 ad) { set_nz(a ^= read(ad)); }
-  SIDDUMP_CPU_INLINE void lda(u16 ad) { set_nz(a = read(ad)); }
-  SIDDUMP_CPU_INLINE void ldx(u16 ad) { set_nz(x = read(ad)); }
-  SIDDUMP_CPU_INLINE void ldy(u16 ad) { set_nz(y = read(ad)); }
-  SIDDUMP_CPU_INLINE void lax(u16 ad) { set_nz(a = x = read(ad)); }
+  SIDDUMP_CPU_INLINE void ora(auto ad) { set_nz(a |= read(ad)); }
+  SIDDUMP_CPU_INLINE void and_(auto ad) { set_nz(a &= read(ad)); }
+  SIDDUMP_CPU_INLINE void eor(auto ad) { set_nz(a ^= read(ad)); }
+  SIDDUMP_CPU_INLINE void lda(auto ad) { set_nz(a = read(ad)); }
+  SIDDUMP_CPU_INLINE void ldx(auto ad) { set_nz(x = read(ad)); }
+  SIDDUMP_CPU_INLINE void ldy(auto ad) { set_nz(y = read(ad)); }
+  SIDDUMP_CPU_INLINE void lax(auto ad) { set_nz(a = x = read(ad)); }
   SIDDUMP_CPU_INLINE void compare(u8 reg, u8 m) {
     set_c(reg >= m);
     set_nz(static_cast<u8>(reg - m));
@@ -243,11 +259,11 @@ struct Exec {
     if (t & 0x100) t -= 0x60;
     a = static_cast<u8>(t);
   }
-  SIDDUMP_CPU_INLINE void adc(u16 ad) { adc_value(read(ad)); }
-  SIDDUMP_CPU_INLINE void sbc(u16 ad) { sbc_value(read(ad)); }
-  SIDDUMP_CPU_INLINE void cmp(u16 ad) { compare(a, read(ad)); }
-  SIDDUMP_CPU_INLINE void cpx(u16 ad) { compare(x, read(ad)); }
-  SIDDUMP_CPU_INLINE void cpy(u16 ad) { compare(y, read(ad)); }
+  SIDDUMP_CPU_INLINE void adc(auto ad) { adc_value(read(ad)); }
+  SIDDUMP_CPU_INLINE void sbc(auto ad) { sbc_value(read(ad)); }
+  SIDDUMP_CPU_INLINE void cmp(auto ad) { compare(a, read(ad)); }
+  SIDDUMP_CPU_INLINE void cpx(auto ad) { compare(x, read(ad)); }
+  SIDDUMP_CPU_INLINE void cpy(auto ad) { compare(y, read(ad)); }
   SIDDUMP_CPU_INLINE void bit(u16 ad) {
     const u8 m = read(ad);
     // Z from A AND m in the low byte, N from m in bit 15.
@@ -332,32 +348,60 @@ struct Exec {
   // SHA, SHX, SHY and TAS store reg AND (high byte of the base address + 1). When the index
   // crosses a page, the chip puts that same value on the high address lines, so the store
   // lands at (value << 8 | low byte) instead of in the next page.
-  SIDDUMP_CPU_INLINE void unstable_store(u16 base, u8 index, u8 reg) {
+  SIDDUMP_CPU_INLINE void unstable_store(u16 base, unsigned index, unsigned reg) {
     u16 addr = static_cast<u16>(base + index);
     const u8 value = static_cast<u8>(reg & ((base >> 8) + 1));
     if ((base ^ addr) & 0xFF00) addr = static_cast<u16>((addr & 0x00FF) | value << 8);
     write(addr, value);
   }
   SIDDUMP_CPU_INLINE void branch(bool taken) {
-    const u16 next = static_cast<u16>(opc + 2);
-    pc = next;
+    pc += 2;
+    const unsigned next = pc;
     if (!taken) return;
-    const u16 target = static_cast<u16>(next + static_cast<std::int8_t>(op1()));
-    cycles += 1 + (((next ^ target) & 0xFF00) != 0);
+    const unsigned target =
+        (next + static_cast<unsigned>(static_cast<std::int8_t>(op1()))) & 0xFFFF;
+    // The offset moves the high byte by at most one, so it changes exactly when its bit 0 does.
+    cycles += 1 + (((next ^ target) >> 8) & 1);
     pc = target;
   }
   // Each row of the switch adds its opcode's base cycles as a constant: cheaper than a table
   // lookup on every instruction. The rows that share a body share their cycle count.
   SIDDUMP_CPU_INLINE void base_cycles(u8 op) { cycles += kBaseCycles[op]; }
-  SIDDUMP_CPU_INLINE void implied() { pc = static_cast<u16>(opc + 1); }
+  SIDDUMP_CPU_INLINE void implied() { pc += 1; }
+
+  enum class Status { kRan, kStopped, kJammed };
 
   // Executes the instruction at pc, whose opcode is `op`, and adds its cycles to `cycles`: base
   // cycles, +1 when an indexed read crosses a page, +1 for a taken branch and +1 more when it
-  // lands in another page. A JAM opcode changes nothing and returns false.
-  SIDDUMP_CPU_INLINE bool Execute(u8 op) {
-    opc = pc;
-    fetch_operand();
+  // lands in another page. A JAM opcode changes nothing and returns kJammed. kNearEnd must be
+  // true for an opcode at $FFFD or above; false gives faster code for the rest. With
+  // kAskReturns, BRK, RTI and RTS first ask keep_going(pc, sp), and when it says false they are
+  // not executed and the result is kStopped: a check before those three alone costs the other
+  // instructions nothing.
+  template <bool kNearEnd, bool kAskReturns, typename KeepGoing>
+  SIDDUMP_CPU_INLINE Status Execute(unsigned op, KeepGoing& keep_going) {
+    fetch_operand<kNearEnd>();
+    if constexpr (kNearEnd) {
+      const Status status = Dispatch<kAskReturns>(op, keep_going);
+      pc &= 0xFFFF;
+      return status;
+    } else {
+      return Dispatch<kAskReturns>(op, keep_going);
+    }
+  }
 
+ private:
+  template <bool kAskReturns, typename KeepGoing>
+  SIDDUMP_CPU_INLINE bool Asked(KeepGoing& keep_going) {
+    if constexpr (kAskReturns) {
+      return !keep_going(static_cast<u16>(pc), sp);
+    } else {
+      return false;
+    }
+  }
+
+  template <bool kAskReturns, typename KeepGoing>
+  SIDDUMP_CPU_INLINE Status Dispatch(unsigned op, KeepGoing& keep_going) {
     // One row per opcode, grouped by operation.
     // clang-format off
     switch (op) {
@@ -487,10 +531,10 @@ struct Exec {
       case 0xD6: base_cycles(0xD6); dec(zpx()); break;
       case 0xCE: base_cycles(0xCE); dec(abs()); break;
       case 0xDE: base_cycles(0xDE); dec(abx_w()); break;
-      case 0xE8: base_cycles(0xE8); implied(); set_nz(++x); break;
-      case 0xC8: base_cycles(0xC8); implied(); set_nz(++y); break;
-      case 0xCA: base_cycles(0xCA); implied(); set_nz(--x); break;
-      case 0x88: base_cycles(0x88); implied(); set_nz(--y); break;
+      case 0xE8: base_cycles(0xE8); implied(); set_nz(x = (x + 1) & 0xFF); break;
+      case 0xC8: base_cycles(0xC8); implied(); set_nz(y = (y + 1) & 0xFF); break;
+      case 0xCA: base_cycles(0xCA); implied(); set_nz(x = (x - 1) & 0xFF); break;
+      case 0x88: base_cycles(0x88); implied(); set_nz(y = (y - 1) & 0xFF); break;
       // Transfers
       case 0xAA: base_cycles(0xAA); implied(); set_nz(x = a); break;
       case 0xA8: base_cycles(0xA8); implied(); set_nz(y = a); break;
@@ -538,23 +582,25 @@ struct Exec {
         base_cycles(0x20);
         // JSR pushes the address of its own last byte; RTS adds the 1.
         const u16 target = op2();
-        const u16 ret = static_cast<u16>(opc + 2);
+        const unsigned ret = pc + 2;
         push(static_cast<u8>(ret >> 8));
         push(static_cast<u8>(ret));
         pc = target;
         break;
       }
       case 0x60: {
+        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
         base_cycles(0x60);
         const u8 lo = pull();
         const u8 hi = pull();
-        pc = static_cast<u16>((lo | hi << 8) + 1);
+        pc = ((lo | hi << 8) + 1) & 0xFFFF;
         break;
       }
       case 0x00: {
+        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
         base_cycles(0x00);
         // BRK skips a padding byte: the pushed return address is the opcode's address + 2.
-        const u16 ret = static_cast<u16>(opc + 2);
+        const unsigned ret = pc + 2;
         push(static_cast<u8>(ret >> 8));
         push(static_cast<u8>(ret));
         push(static_cast<u8>(p() | kPushedBits));
@@ -563,6 +609,7 @@ struct Exec {
         break;
       }
       case 0x40: {
+        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
         base_cycles(0x40);
         pull_p();
         const u8 lo = pull();
@@ -685,29 +732,29 @@ struct Exec {
       }
       case 0x93:
         base_cycles(0x93);
-        pc = static_cast<u16>(opc + 2);
+        pc += 2;
         unstable_store(zp_pointer(op1()), y, static_cast<u8>(a & x));
         break;
       case 0x9F:
         base_cycles(0x9F);
-        pc = static_cast<u16>(opc + 3);
+        pc += 3;
         unstable_store(op2(), y, static_cast<u8>(a & x));
         break;
-      case 0x9E: base_cycles(0x9E); pc = static_cast<u16>(opc + 3); unstable_store(op2(), y, x); break;
-      case 0x9C: base_cycles(0x9C); pc = static_cast<u16>(opc + 3); unstable_store(op2(), x, y); break;
+      case 0x9E: base_cycles(0x9E); pc += 3; unstable_store(op2(), y, x); break;
+      case 0x9C: base_cycles(0x9C); pc += 3; unstable_store(op2(), x, y); break;
       case 0x9B:  // TAS: SP = A AND X, then stored like SHA
         base_cycles(0x9B);
-        pc = static_cast<u16>(opc + 3);
+        pc += 3;
         sp = a & x;
         unstable_store(op2(), y, sp);
         break;
       // JAM: the CPU locks up; pc stays on the opcode.
       case 0x02: case 0x12: case 0x22: case 0x32: case 0x42: case 0x52:
       case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
-        return false;  // nothing executed
+        return Status::kJammed;  // nothing executed
     }
     // clang-format on
-    return true;
+    return Status::kRan;
   }
 };
 
