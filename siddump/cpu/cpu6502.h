@@ -106,16 +106,15 @@ class Cpu6502 {
     cpu_detail::Exec exec = Load();
     std::uint32_t left = limit;
     for (; left != 0; --left) {
-      const auto pc16 = static_cast<std::uint16_t>(exec.pc);
       if constexpr (kEvery) {
-        if (!keep_going(pc16, exec.sp)) break;
+        if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
       }
       // Read after keep_going, which may write memory.
       const unsigned op = mem[exec.pc];
       Status status;
       if (exec.pc >= kSlowFrom) [[unlikely]] {
         if (!kEvery && exec.pc >= kWatchFrom && !IsReturn(op)) {
-          if (!keep_going(pc16, exec.sp)) break;
+          if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
         }
         status = exec.Execute<true, kAskReturns>(mem[exec.pc], keep_going);
       } else {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -81,8 +82,8 @@ struct Exec {
   u8& sp;
   u8& v;   // 0 or kV
   u8& id;  // P AND kIdBits
-  // Below $10000 at all times; a plain unsigned so that it indexes mem without a conversion.
-  unsigned pc = 0;
+  // Below $10000 at all times; pointer-sized so that it indexes mem without a conversion.
+  std::size_t pc = 0;
   // 0 to $FF, held in full-width integers: an index then needs no widening before it is added
   // to an address. Every assignment keeps them below $100.
   unsigned a = 0, x = 0, y = 0;
