@@ -12,7 +12,7 @@ constexpr std::uint32_t kReturnCycles = 6;
 constexpr std::uint32_t kBrkCycles = 7;
 
 // The page of the KERNAL handler exits $EA31 and $EA81.
-constexpr std::uint16_t kKernalExitPage = 0xEA00;
+constexpr std::uint32_t kKernalExitPage = 0xEA;
 
 constexpr std::uint16_t kRasterLine = 0xD012;
 constexpr std::uint16_t kScreenControl = 0xD011;  // bit 7: raster line bit 8
@@ -35,9 +35,9 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
            (!kInit && (pc == 0xEA31 || pc == 0xEA81) && (mem[0x01] & 7) != 5);
   };
   std::uint64_t total = 0;
-  // Play calls also end at the KERNAL handler exits: addresses from page $EA up are watched.
-  constexpr std::uint32_t kWatchFrom = kInit ? Cpu6502::kNoAddress : kKernalExitPage;
-  const std::uint32_t count = c.RunToReturn<kWatchFrom>(
+  // Play calls also end at the KERNAL handler exits: the addresses of page $EA are watched.
+  constexpr std::uint32_t kWatchPage = kInit ? Cpu6502::kNoPage : kKernalExitPage;
+  const std::uint32_t count = c.RunToReturn<kWatchPage>(
       instruction_limit, total,
       [&](std::uint16_t pc, std::uint8_t sp) { return !ends_here(pc, sp); },
       [&] {

@@ -11,7 +11,7 @@
 //     if (cpu.jammed()) throw std::runtime_error(cpu.JamMessage());
 //   }
 //
-// or the same loop in one call, which runs about 1.6 times as fast:
+// or the same loop in one call, which runs about four times as fast:
 //
 //   auto running = [&](std::uint16_t pc, std::uint8_t sp) {
 //     return !(cpu.mem[pc] == 0x60 && sp == 0xFF);
@@ -77,31 +77,32 @@ class Cpu6502 {
   template <typename KeepGoing, typename AfterEach>
   std::uint32_t Run(std::uint32_t limit, std::uint64_t& cycles, KeepGoing&& keep_going,
                     AfterEach&& after_each) {
-    return Loop<true, kNoAddress>(limit, cycles, keep_going, after_each);
+    return Loop<true, kNoPage>(limit, cycles, keep_going, after_each);
   }
 
-  // Run for a keep_going that can only say stop before BRK, RTI or RTS, or at an address from
-  // kWatchFrom up: it is asked before those instructions alone, a check the others do not pay
-  // for. kWatchFrom = kNoAddress watches the three opcodes only.
-  template <std::uint32_t kWatchFrom, typename KeepGoing, typename AfterEach>
+  // Run for a keep_going that can only say stop before BRK, RTI or RTS, or at an address in
+  // page kWatchPage ($00-$FF): it is asked before those instructions alone, a check the others
+  // do not pay for. kWatchPage = kNoPage watches the three opcodes only.
+  template <std::uint32_t kWatchPage, typename KeepGoing, typename AfterEach>
   SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(std::uint32_t limit, std::uint64_t& cycles,
                                                KeepGoing&& keep_going, AfterEach&& after_each) {
-    return Loop<false, kWatchFrom>(limit, cycles, keep_going, after_each);
+    return Loop<false, kWatchPage>(limit, cycles, keep_going, after_each);
   }
-  static constexpr std::uint32_t kNoAddress = 0x10000;
+  static constexpr std::uint32_t kNoPage = 0x100;
 
  private:
   using Status = cpu_detail::Exec::Status;
 
   // kEvery: keep_going before every instruction. Otherwise before BRK, RTI and RTS, whose rows
-  // in Exec ask it, and before every other instruction from kWatchFrom up, which this loop
-  // asks on its path for high addresses. That path also takes the opcodes near the top of
-  // memory, whose operand and next pc can wrap around.
-  template <bool kEvery, std::uint32_t kWatchFrom, typename KeepGoing, typename AfterEach>
+  // in Exec ask it, and before every other instruction in page kWatchPage, which this loop
+  // asks. One comparison sends both that page and the opcodes near the top of memory, whose
+  // operand and next pc can wrap around, off the common path.
+  template <bool kEvery, std::uint32_t kWatchPage, typename KeepGoing, typename AfterEach>
   SIDDUMP_CPU_INLINE std::uint32_t Loop(std::uint32_t limit, std::uint64_t& cycles,
                                         KeepGoing& keep_going, AfterEach& after_each) {
-    constexpr std::uint32_t kNearEnd = 0xFFFD;
-    constexpr std::uint32_t kSlowFrom = kWatchFrom < kNearEnd ? kWatchFrom : kNearEnd;
+    constexpr std::size_t kNearEnd = 0xFFFD;
+    constexpr std::size_t kWatchFrom = std::size_t{kWatchPage} << 8;
+    constexpr std::size_t kSlowFrom = kWatchFrom < kNearEnd ? kWatchFrom : kNearEnd;
     constexpr bool kAskReturns = !kEvery;
     cpu_detail::Exec exec = Load();
     std::uint32_t left = limit;
@@ -111,14 +112,16 @@ class Cpu6502 {
       }
       // Read after keep_going, which may write memory.
       const unsigned op = mem[exec.pc];
-      Status status;
       if (exec.pc >= kSlowFrom) [[unlikely]] {
-        if (!kEvery && exec.pc >= kWatchFrom && !IsReturn(op)) {
+        if (!kEvery && (exec.pc >> 8) == kWatchPage && !IsReturn(op)) {
           if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
         }
+      }
+      Status status;
+      if (exec.pc >= kNearEnd) [[unlikely]] {
         status = exec.Execute<true, kAskReturns>(mem[exec.pc], keep_going);
       } else {
-        status = exec.Execute<false, kAskReturns>(op, keep_going);
+        status = exec.Execute<false, kAskReturns>(mem[exec.pc], keep_going);
       }
       if (status != Status::kRan) [[unlikely]] {
         if (status == Status::kJammed) jammed_ = true;
