@@ -593,6 +593,74 @@ TEST(Cpu6502Run, AfterEachWritesAreSeenByTheNextInstruction) {
   EXPECT_EQ(count, 3u * 176 + 3);
 }
 
+// RunToReturn asks keep_going only before BRK, RTI and RTS and before instructions in the
+// watched page; everything else must run exactly as the Step loop runs it, the wrap at the top
+// of memory included.
+TEST(Cpu6502RunToReturn, AsksOnlyWhereACallCanEnd) {
+  const auto returnAtTop = [](const Cpu6502& cpu) {
+    return [&cpu](u16 pc, u8 sp) {
+      const u8 op = cpu.mem[pc];
+      return !(op == 0x00 || ((op == 0x60 || op == 0x40) && sp == 0xFF) || pc == 0xEA31);
+    };
+  };
+  struct Case {
+    const char* what;
+    u16 org;
+    std::vector<u8> code;
+    u16 pc;  // where the run stops
+    Regs out;
+    int cycles;
+    std::uint32_t count;
+  };
+  const Case cases[] = {
+      {"a deeper RTS goes on, the RTS at SP=$FF stops",
+       0x1000,
+       {0x20, 0x04, 0x10,  // $1000 JSR $1004
+        0x60,              // $1003 RTS (SP=$FF: stop)
+        0xE8,              // $1004 INX
+        0x60},             // $1005 RTS (SP=$FD)
+       0x1003,
+       {.x = 1},
+       6 + 2 + 6,
+       3},
+      {"BRK stops anywhere", 0x0300, {0xC8, 0x00}, 0x0301, {.y = 1}, 2, 1},
+      {"the watched page's exit stops",
+       0xEA2F,
+       {0xEA, 0xEA, 0xEA},  // $EA2F NOP, $EA30 NOP, $EA31 NOP (not run)
+       0xEA31,
+       {},
+       4,
+       2},
+      {"operands and pc wrap at the top of memory",
+       0xFFFD,
+       {0xA9, 0x42,  // $FFFD LDA #$42
+        0xA2},       // $FFFF LDX #$17 (operand at $0000)
+       0x0001,
+       {.a = 0x42, .x = 0x17},
+       4,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cpu = Load(c.org, c.code, {});
+    cpu->mem[0x0000] = 0x17;
+    cpu->mem[0x0001] = 0x60;  // RTS
+    std::uint64_t cycles = 0;
+    const std::uint32_t count = cpu->RunToReturn<0xEA>(1000, cycles, returnAtTop(*cpu), [] {});
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(Show(cpu->pc, RegsOf(*cpu), static_cast<int>(cycles)), Show(c.pc, c.out, c.cycles));
+
+    // The same program through Step with the check before every instruction.
+    auto stepped = Load(c.org, c.code, {});
+    stepped->mem[0x0000] = 0x17;
+    stepped->mem[0x0001] = 0x60;
+    const auto keep_going = returnAtTop(*stepped);
+    int step_cycles = 0;
+    while (keep_going(stepped->pc, stepped->sp)) step_cycles += stepped->Step();
+    EXPECT_EQ(Show(stepped->pc, RegsOf(*stepped), step_cycles), Show(c.pc, c.out, c.cycles));
+  }
+}
+
 // The opcode table against Step: with zero operands and zero index registers nothing crosses
 // a page, so every instruction that does not jump must take its table cycles and move pc by
 // its operand bytes.
