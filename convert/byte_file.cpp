@@ -13,27 +13,37 @@ FileStream::FileStream(std::string path) : path_(std::move(path)) {
   errno = 0;
   file_ = std::fopen(path_.c_str(), "w+b");
   if (file_ == nullptr) throw IoError::FromErrno(texts::kIoCreate, path_, texts::kIoShortWrite);
-  // Unbuffered: each Write is one write to the system, so a failure is reported by the
-  // write that caused it and not later by a flush.
+  // The C library's own buffer is off: Flush hands each piece to the system in one write,
+  // whose result is checked there and not later by a hidden flush.
   if (std::setvbuf(file_, nullptr, _IONBF, 0) != 0) {
     std::fclose(file_);
     file_ = nullptr;
     throw IoError::FromErrno(texts::kIoCreate, path_, "");
   }
+  pending_.reserve(kPieceSize);
 }
 
 FileStream::~FileStream() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void FileStream::Write(std::span<const std::uint8_t> bytes) {
+void FileStream::Flush() {
+  if (pending_.empty()) return;
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    throw IoError::FromErrno(texts::kIoWrite, path_, texts::kIoShortWrite);
-  }
+  const std::size_t written = std::fwrite(pending_.data(), 1, pending_.size(), file_);
+  const bool complete = written == pending_.size();
+  pending_.clear();
+  if (!complete) throw IoError::FromErrno(texts::kIoWrite, path_, texts::kIoShortWrite);
+}
+
+void FileStream::Write(std::span<const std::uint8_t> bytes) {
+  if (pending_.size() + bytes.size() > kPieceSize) Flush();
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  if (pending_.size() >= kPieceSize) Flush();
 }
 
 void FileStream::Seek(std::uint64_t offset) {
+  Flush();
   errno = 0;
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
       std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
@@ -42,6 +52,7 @@ void FileStream::Seek(std::uint64_t offset) {
 }
 
 void FileStream::Read(std::span<std::uint8_t> bytes) {
+  Flush();
   errno = 0;
   if (std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     throw IoError::FromErrno(texts::kIoRead, path_, texts::kIoShortRead);
@@ -49,6 +60,7 @@ void FileStream::Read(std::span<std::uint8_t> bytes) {
 }
 
 void FileStream::Close() {
+  Flush();
   std::FILE* file = file_;
   file_ = nullptr;
   errno = 0;

@@ -19,7 +19,10 @@ class ByteStream {
   virtual void Close() = 0;
 };
 
-// Creates the file (replacing any file of that name) for reading and writing.
+// Creates the file (replacing any file of that name) for reading and writing. Writes are
+// gathered into pieces of up to 64 KiB; each piece goes to the system in one checked write
+// before any positioning, reading or closing, so a failure still ends the operation that
+// caused it, and what was written before it stays in the file.
 class FileStream final : public ByteStream {
  public:
   explicit FileStream(std::string path);
@@ -33,8 +36,12 @@ class FileStream final : public ByteStream {
   void Close() override;
 
  private:
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+  void Flush();
+
   std::string path_;
   std::FILE* file_ = nullptr;
+  std::vector<std::uint8_t> pending_;  // written, not yet handed to the system
 };
 
 class MemoryStream final : public ByteStream {
