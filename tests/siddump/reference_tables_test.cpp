@@ -89,15 +89,7 @@ std::string Slurp(const fs::path& path) {
 test::DumpResult DumpFile(const std::string& path, const std::vector<std::string>& args) {
   std::vector<std::string_view> all = {path};
   all.insert(all.end(), args.begin(), args.end());
-  const auto options = ParseOptions(all);
-  test::DumpResult r;
-  if (!options) return r;
-  std::ostringstream out;
-  std::ostringstream err;
-  r.status = Run(*options, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return test::Dump(all);
 }
 
 class ReferenceTable : public testing::TestWithParam<Table> {};

@@ -55,8 +55,12 @@ TempFile::~TempFile() {
 }
 
 DumpResult Dump(std::initializer_list<std::string_view> args) {
+  return Dump(std::span<const std::string_view>(args.begin(), args.size()));
+}
+
+DumpResult Dump(std::span<const std::string_view> args) {
   DumpResult r;
-  const auto options = ParseOptions(std::span<const std::string_view>(args.begin(), args.size()));
+  const auto options = ParseOptions(args);
   if (!options) {
     ADD_FAILURE() << "arguments give the usage text";
     return r;

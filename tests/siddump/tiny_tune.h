@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,7 @@ struct DumpResult {
 };
 
 // Parses `args` as the command line and runs the dump in-process.
+DumpResult Dump(std::span<const std::string_view> args);
 DumpResult Dump(std::initializer_list<std::string_view> args);
 
 // The lines of a text, without their LF.
