@@ -89,6 +89,9 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
       case 'f':
         set(o.first_frame);
         break;
+      case 'g':
+        o.gate_ons_in_frame = true;
+        break;
       case 'l':
         o.low_res = true;
         break;
@@ -109,6 +112,13 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
       case 'p':
         set(o.pattern_spacing);
         break;
+      case 'r': {
+        std::uint32_t model = 2;
+        set(model);
+        if (model == 0) o.run_model = RunModel::kPerFrame;
+        if (model == 1) o.run_model = RunModel::kRealTime;
+        break;
+      }
       case 's':
         o.time_column = true;
         break;

@@ -13,6 +13,13 @@
 
 namespace siddump {
 
+// Which machine runs the tune.
+enum class RunModel : std::uint8_t {
+  kAuto,      // real time for RSID, CIA-timed songs and play address 0; per frame otherwise
+  kPerFrame,  // init, then the play routine called directly once a frame
+  kRealTime,  // a PAL C64 in real time: CIA and VIC interrupts drive the tune
+};
+
 struct Options {
   std::string sid_path;               // first argument that does not start with '-'
   std::uint32_t subtune = 0;          // -a, as given; the init call gets its low 8 bits
@@ -26,6 +33,8 @@ struct Options {
   bool time_column = false;           // -s, M:SS.FF instead of the frame number
   std::uint32_t seconds = 60;         // -t, 50 frames each
   bool cycles_column = false;         // -z
+  bool gate_ons_in_frame = false;     // -g, gate-ons between two frame ends count as well
+  RunModel run_model = RunModel::kAuto;  // -r0 per frame, -r1 real time
 
   std::uint64_t frames() const { return std::uint64_t{seconds} * 50; }
 };
