@@ -17,10 +17,27 @@ constexpr std::uint32_t kKernalExitPage = 0xEA;
 constexpr std::uint16_t kRasterLine = 0xD012;
 constexpr std::uint16_t kScreenControl = 0xD011;  // bit 7: raster line bit 8
 
+// Flat memory that also tells a GateWatch of every write to a voice's control register.
+struct GateWatchingMemory {
+  static constexpr bool kDoubleWrite = false;
+  static constexpr bool kPlainReads = true;
+  static constexpr bool kPlainWrites = false;
+  std::uint8_t* mem;
+  GateWatch& watch;
+  SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const {
+    return mem[addr];
+  }
+  SIDDUMP_CPU_INLINE void write(std::uint16_t addr, std::uint8_t value, std::uint64_t) {
+    mem[addr] = value;
+    watch.Write(addr, value);
+  }
+  SIDDUMP_CPU_INLINE void i_cleared() {}
+};
+
 }  // namespace
 
-template <bool kInit>
-CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
+template <bool kInit, typename Host>
+CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
   Cpu6502& c = cpu;
   c.pc = address;
   c.a = a;
@@ -38,7 +55,7 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
   // Play calls also end at the KERNAL handler exits: the addresses of page $EA are watched.
   constexpr std::uint32_t kWatchPage = kInit ? Cpu6502::kNoPage : kKernalExitPage;
   const std::uint32_t count = c.RunToReturn<kWatchPage>(
-      instruction_limit, total,
+      host, instruction_limit, total,
       [&](std::uint16_t pc, std::uint8_t sp) { return !ends_here(pc, sp); },
       [&] {
         // During init a raster that moves on its own, so that waits for a line and the usual
@@ -76,10 +93,18 @@ CallResult Machine::Run(std::uint16_t address, std::uint8_t a) {
 }
 
 CallResult Machine::Init(std::uint16_t address, std::uint8_t subtune) {
-  return Run<true>(address, subtune);
+  cpu_detail::FlatMemory flat{cpu.mem.data()};
+  return Run<true>(flat, address, subtune);
 }
 
-CallResult Machine::Play(std::uint16_t address) { return Run<false>(address, 0); }
+CallResult Machine::Play(std::uint16_t address) {
+  if (gate_watch != nullptr) {
+    GateWatchingMemory watching{cpu.mem.data(), *gate_watch};
+    return Run<false>(watching, address, 0);
+  }
+  cpu_detail::FlatMemory flat{cpu.mem.data()};
+  return Run<false>(flat, address, 0);
+}
 
 std::uint16_t Machine::InterruptVector() const {
   const std::uint16_t at = (cpu.mem[0x01] & 7) == 5 ? 0xFFFE : 0x0314;

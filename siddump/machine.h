@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "siddump/cpu/cpu6502.h"
+#include "siddump/gate_watch.h"
 
 namespace siddump {
 
@@ -35,6 +36,9 @@ class Machine {
  public:
   Cpu6502 cpu;
   std::uint32_t instruction_limit = kInstructionLimit;  // per call; smaller when fuzzing
+  // When set, play calls report every write to a voice's control register here, so that a
+  // gate switched on and off again within one call is seen.
+  GateWatch* gate_watch = nullptr;
 
   // PC = address, A = subtune, X = Y = 0, status clear, SP = $FF; the fake raster runs after
   // every instruction.
@@ -50,8 +54,8 @@ class Machine {
   std::uint16_t InterruptVector() const;
 
  private:
-  template <bool kInit>
-  CallResult Run(std::uint16_t address, std::uint8_t a);
+  template <bool kInit, typename Host>
+  CallResult Run(Host& host, std::uint16_t address, std::uint8_t a);
 };
 
 }  // namespace siddump

@@ -5,12 +5,13 @@
 namespace siddump {
 
 int Cpu6502::Step() {
-  cpu_detail::Exec exec = Load();
+  cpu_detail::FlatMemory flat{mem.data()};
+  cpu_detail::Exec<cpu_detail::FlatMemory> exec = Load(flat);
   auto no_hook = [](std::uint16_t, std::uint8_t) { return true; };
   // The variant for the top of memory only where an operand or the next pc can wrap.
   const auto status = pc < 0xFFFD ? exec.Execute<false, false>(mem[pc], no_hook)
                                   : exec.Execute<true, false>(mem[pc], no_hook);
-  if (status == cpu_detail::Exec::Status::kJammed) {
+  if (status == cpu_detail::Status::kJammed) {
     jammed_ = true;
     return 0;
   }

@@ -20,7 +20,8 @@
 //   if (cpu.jammed()) throw std::runtime_error(cpu.JamMessage());
 //
 // Every opcode runs, the undocumented ones included; only the twelve JAM opcodes stop the CPU.
-// There are no interrupt inputs and no I/O: memory reads return what was last written.
+// Without a host, memory reads return what was last written; a host (RunToReturn, RunUntil)
+// puts I/O behind addresses of its choice, and Interrupt takes an IRQ or NMI.
 #ifndef SIDDUMP_CPU_CPU6502_H_
 #define SIDDUMP_CPU_CPU6502_H_
 
@@ -77,34 +78,83 @@ class Cpu6502 {
   template <typename KeepGoing, typename AfterEach>
   std::uint32_t Run(std::uint32_t limit, std::uint64_t& cycles, KeepGoing&& keep_going,
                     AfterEach&& after_each) {
-    return Loop<true, kNoPage>(limit, cycles, keep_going, after_each);
+    cpu_detail::FlatMemory flat{mem.data()};
+    return Loop<true, kNoPage>(flat, limit, cycles, keep_going, after_each);
   }
 
   // Run for a keep_going that can only say stop before BRK, RTI or RTS, or at an address in
   // page kWatchPage ($00-$FF): it is asked before those instructions alone, a check the others
   // do not pay for. kWatchPage = kNoPage watches the three opcodes only.
-  template <std::uint32_t kWatchPage, typename KeepGoing, typename AfterEach>
-  SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(std::uint32_t limit, std::uint64_t& cycles,
-                                               KeepGoing&& keep_going, AfterEach&& after_each) {
-    return Loop<false, kWatchPage>(limit, cycles, keep_going, after_each);
+  // Reads and writes other than opcodes, operands, zero-page pointers and the stack go through
+  // `host` (see cpu_detail::FlatMemory for what a host provides).
+  template <std::uint32_t kWatchPage, typename Host, typename KeepGoing, typename AfterEach>
+  SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(Host& host, std::uint32_t limit,
+                                               std::uint64_t& cycles, KeepGoing&& keep_going,
+                                               AfterEach&& after_each) {
+    return Loop<false, kWatchPage>(host, limit, cycles, keep_going, after_each);
   }
   static constexpr std::uint32_t kNoPage = 0x100;
 
+  // Runs while the cycle count, which starts at `now`, is below host.deadline (read again
+  // before every instruction, so a host may lower it from within a read or write to stop the
+  // run after the current instruction), and while pc is outside page host.trap_page or
+  // host.trap(pc) returns false. Reads and writes go through host as in RunToReturn. Stops on a
+  // JAM opcode (jammed() then true). Returns the cycle count it stopped at.
+  template <typename Host>
+  std::uint64_t RunUntil(Host& host, std::uint64_t now) {
+    cpu_detail::Exec<Host> exec = Load(host);
+    exec.cycles = now;
+    auto ask = [](std::uint16_t, std::uint8_t) { return true; };
+    while (exec.cycles < host.deadline) {
+      if ((exec.pc >> 8) == host.trap_page && host.trap(static_cast<std::uint16_t>(exec.pc))) break;
+      const unsigned op = mem[exec.pc];
+      Status status;
+      if (exec.pc >= 0xFFFD) [[unlikely]] {
+        status = exec.template Execute<true, false>(op, ask);
+      } else {
+        status = exec.template Execute<false, false>(op, ask);
+      }
+      if (status == Status::kJammed) [[unlikely]] {
+        jammed_ = true;
+        break;
+      }
+    }
+    Store(exec);
+    return exec.cycles;
+  }
+
+  // The interrupt sequence between two instructions: pc and P (with B clear) pushed, I set, pc
+  // loaded from the vector through `host`. 7 cycles.
+  template <typename Host>
+  std::uint64_t Interrupt(Host& host, std::uint16_t vector, std::uint64_t now) {
+    mem[0x100 | sp] = static_cast<std::uint8_t>(pc >> 8);
+    --sp;
+    mem[0x100 | sp] = static_cast<std::uint8_t>(pc);
+    --sp;
+    mem[0x100 | sp] = static_cast<std::uint8_t>((p & ~kFlagB) | kFlagU);
+    --sp;
+    p |= kFlagI;
+    now += 7;
+    pc = static_cast<std::uint16_t>(host.read(vector, now) | host.read(vector + 1, now) << 8);
+    return now;
+  }
+
  private:
-  using Status = cpu_detail::Exec::Status;
+  using Status = cpu_detail::Status;
 
   // kEvery: keep_going before every instruction. Otherwise before BRK, RTI and RTS, whose rows
   // in Exec ask it, and before every other instruction in page kWatchPage, which this loop
   // asks. One comparison sends both that page and the opcodes near the top of memory, whose
   // operand and next pc can wrap around, off the common path.
-  template <bool kEvery, std::uint32_t kWatchPage, typename KeepGoing, typename AfterEach>
-  SIDDUMP_CPU_INLINE std::uint32_t Loop(std::uint32_t limit, std::uint64_t& cycles,
+  template <bool kEvery, std::uint32_t kWatchPage, typename Host, typename KeepGoing,
+            typename AfterEach>
+  SIDDUMP_CPU_INLINE std::uint32_t Loop(Host& host, std::uint32_t limit, std::uint64_t& cycles,
                                         KeepGoing& keep_going, AfterEach& after_each) {
     constexpr std::size_t kNearEnd = 0xFFFD;
     constexpr std::size_t kWatchFrom = std::size_t{kWatchPage} << 8;
     constexpr std::size_t kSlowFrom = kWatchFrom < kNearEnd ? kWatchFrom : kNearEnd;
     constexpr bool kAskReturns = !kEvery;
-    cpu_detail::Exec exec = Load();
+    cpu_detail::Exec<Host> exec = Load(host);
     std::uint32_t left = limit;
     for (; left != 0; --left) {
       if constexpr (kEvery) {
@@ -119,9 +169,9 @@ class Cpu6502 {
       }
       Status status;
       if (exec.pc >= kNearEnd) [[unlikely]] {
-        status = exec.Execute<true, kAskReturns>(mem[exec.pc], keep_going);
+        status = exec.template Execute<true, kAskReturns>(mem[exec.pc], keep_going);
       } else {
-        status = exec.Execute<false, kAskReturns>(mem[exec.pc], keep_going);
+        status = exec.template Execute<false, kAskReturns>(mem[exec.pc], keep_going);
       }
       if (status != Status::kRan) [[unlikely]] {
         if (status == Status::kJammed) jammed_ = true;
@@ -137,8 +187,9 @@ class Cpu6502 {
   static constexpr bool IsReturn(unsigned op) { return op == 0x00 || op == 0x40 || op == 0x60; }
 
   // sp, and V and the I/D bits in v_ and id_, are used in place (see Exec).
-  cpu_detail::Exec Load() {
-    cpu_detail::Exec exec{mem.data(), sp, v_, id_};
+  template <typename Host>
+  cpu_detail::Exec<Host> Load(Host& host) {
+    cpu_detail::Exec<Host> exec{mem.data(), host, sp, v_, id_};
     exec.pc = pc;
     exec.a = a;
     exec.x = x;
@@ -146,7 +197,8 @@ class Cpu6502 {
     exec.set_p(p);
     return exec;
   }
-  void Store(const cpu_detail::Exec& exec) {
+  template <typename Host>
+  void Store(const cpu_detail::Exec<Host>& exec) {
     pc = static_cast<std::uint16_t>(exec.pc);
     a = static_cast<std::uint8_t>(exec.a);
     x = static_cast<std::uint8_t>(exec.x);

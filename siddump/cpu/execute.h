@@ -67,6 +67,33 @@ struct Immediate {
   std::uint8_t value;
 };
 
+// Plain memory: reads give what was last written, writes store, and nothing else happens.
+// The per-frame run model runs on it; a Host of the same shape with I/O chips behind some
+// addresses runs the real-time C64. A Host supplies:
+//   u8 read(u16 addr, std::uint64_t now)       every data read (not opcode, operand, stack or
+//   void write(u16 addr, u8 value, std::uint64_t now)  zero-page pointer accesses: those are RAM)
+//   void i_cleared()                            called after CLI, PLP or RTI left I clear
+//   static constexpr bool kDoubleWrite          read-modify-write instructions write the old
+//                                               value first, as the chip does (I/O sees both)
+//   static constexpr bool kPlainReads, kPlainWrites   the CPU reads or writes its memory array
+//                                               itself and skips read() or write(): the host
+//                                               is then one more pointer away on the hot path
+// `now` is the cycle count at the end of the instruction, where its data access takes place
+// within a cycle or two.
+struct FlatMemory {
+  static constexpr bool kDoubleWrite = false;
+  static constexpr bool kPlainReads = true;
+  static constexpr bool kPlainWrites = true;
+  std::uint8_t* mem;
+  SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const { return mem[addr]; }
+  SIDDUMP_CPU_INLINE void write(std::uint16_t addr, std::uint8_t value, std::uint64_t) {
+    mem[addr] = value;
+  }
+  SIDDUMP_CPU_INLINE void i_cleared() {}
+};
+
+enum class Status { kRan, kStopped, kJammed };
+
 // One run's worth of CPU state. The helpers are named after the assembler's operations and
 // addressing modes (lda, abx_r), so each row of the switch reads like its instruction.
 //
@@ -74,11 +101,13 @@ struct Immediate {
 // in the object that owns the memory, next to it. There they cost a load or store where they
 // are used, but they leave the host registers to the hot state: with all of it local, the
 // compiler runs out of registers and moves A or X out to the stack instead.
+template <typename Host>
 struct Exec {
-  Exec(std::uint8_t* memory, u8& stack_pointer, u8& v_flag, u8& id_bits)
-      : mem(memory), sp(stack_pointer), v(v_flag), id(id_bits) {}
+  Exec(std::uint8_t* memory, Host& bus, u8& stack_pointer, u8& v_flag, u8& id_bits)
+      : mem(memory), host(bus), sp(stack_pointer), v(v_flag), id(id_bits) {}
 
-  std::uint8_t* mem;  // 64 KB
+  std::uint8_t* mem;  // 64 KB: opcodes, operands, zero page and stack
+  Host& host;         // every other read and write
   u8& sp;
   u8& v;   // 0 or kV
   u8& id;  // P AND kIdBits
@@ -109,9 +138,27 @@ struct Exec {
   SIDDUMP_CPU_INLINE bool z_set() const { return (nz & 0xFF) == 0; }
 
   // --- Small helpers; all inline into the switch. -------------------------------------------
-  SIDDUMP_CPU_INLINE u8 read(u16 addr) { return mem[addr]; }
+  SIDDUMP_CPU_INLINE u8 read(u16 addr) {
+    if constexpr (Host::kPlainReads) {
+      return mem[addr];
+    } else {
+      return host.read(addr, cycles);
+    }
+  }
   SIDDUMP_CPU_INLINE u8 read(Immediate operand_byte) { return operand_byte.value; }
-  SIDDUMP_CPU_INLINE void write(u16 addr, u8 value) { mem[addr] = value; }
+  SIDDUMP_CPU_INLINE void write(u16 addr, u8 value) {
+    if constexpr (Host::kPlainWrites) {
+      mem[addr] = value;
+    } else {
+      host.write(addr, value, cycles);
+    }
+  }
+  // The write of a read-modify-write instruction: the chip writes the unchanged value first,
+  // one cycle before the result (INC $D019 acknowledges a raster interrupt that way).
+  SIDDUMP_CPU_INLINE void modify(u16 addr, u8 old_value, u8 value) {
+    if constexpr (Host::kDoubleWrite) host.write(addr, old_value, cycles - 1);
+    write(addr, value);
+  }
   // Both operand bytes are read before the instruction runs, whether it has them or not: one
   // 16-bit load costs less than two byte loads, and no instruction writes memory before it has
   // read its operand. kNearEnd: the opcode is at $FFFD or above, and the operand or the next
@@ -298,34 +345,40 @@ struct Exec {
     return r;
   }
   SIDDUMP_CPU_INLINE u8 asl(u16 ad) {
-    const u8 r = asl_v(read(ad));
-    write(ad, r);
+    const u8 m = read(ad);
+    const u8 r = asl_v(m);
+    modify(ad, m, r);
     return r;
   }
   SIDDUMP_CPU_INLINE u8 lsr(u16 ad) {
-    const u8 r = lsr_v(read(ad));
-    write(ad, r);
+    const u8 m = read(ad);
+    const u8 r = lsr_v(m);
+    modify(ad, m, r);
     return r;
   }
   SIDDUMP_CPU_INLINE u8 rol(u16 ad) {
-    const u8 r = rol_v(read(ad));
-    write(ad, r);
+    const u8 m = read(ad);
+    const u8 r = rol_v(m);
+    modify(ad, m, r);
     return r;
   }
   SIDDUMP_CPU_INLINE u8 ror(u16 ad) {
-    const u8 r = ror_v(read(ad));
-    write(ad, r);
+    const u8 m = read(ad);
+    const u8 r = ror_v(m);
+    modify(ad, m, r);
     return r;
   }
   SIDDUMP_CPU_INLINE u8 inc(u16 ad) {
-    const u8 r = static_cast<u8>(read(ad) + 1);
-    write(ad, r);
+    const u8 m = read(ad);
+    const u8 r = static_cast<u8>(m + 1);
+    modify(ad, m, r);
     set_nz(r);
     return r;
   }
   SIDDUMP_CPU_INLINE u8 dec(u16 ad) {
-    const u8 r = static_cast<u8>(read(ad) - 1);
-    write(ad, r);
+    const u8 m = read(ad);
+    const u8 r = static_cast<u8>(m - 1);
+    modify(ad, m, r);
     set_nz(r);
     return r;
   }
@@ -336,13 +389,15 @@ struct Exec {
   SIDDUMP_CPU_INLINE void sre(u16 ad) { set_nz(a ^= lsr(ad)); }
   SIDDUMP_CPU_INLINE void rra(u16 ad) { adc_value(ror(ad)); }
   SIDDUMP_CPU_INLINE void dcp(u16 ad) {
-    const u8 r = static_cast<u8>(read(ad) - 1);
-    write(ad, r);
+    const u8 m = read(ad);
+    const u8 r = static_cast<u8>(m - 1);
+    modify(ad, m, r);
     compare(a, r);
   }
   SIDDUMP_CPU_INLINE void isc(u16 ad) {
-    const u8 r = static_cast<u8>(read(ad) + 1);
-    write(ad, r);
+    const u8 m = read(ad);
+    const u8 r = static_cast<u8>(m + 1);
+    modify(ad, m, r);
     sbc_value(r);
   }
   SIDDUMP_CPU_INLINE void sax(u16 ad) { write(ad, static_cast<u8>(a & x)); }
@@ -369,8 +424,6 @@ struct Exec {
   // lookup on every instruction. The rows that share a body share their cycle count.
   SIDDUMP_CPU_INLINE void base_cycles(u8 op) { cycles += kBaseCycles[op]; }
   SIDDUMP_CPU_INLINE void implied() { pc += 1; }
-
-  enum class Status { kRan, kStopped, kJammed };
 
   // Executes the instruction at pc, whose opcode is `op`, and adds its cycles to `cycles`: base
   // cycles, +1 when an indexed read crosses a page, +1 for a taken branch and +1 more when it
@@ -550,7 +603,7 @@ struct Exec {
       // Flags
       case 0x18: base_cycles(0x18); implied(); c = 0; break;
       case 0x38: base_cycles(0x38); implied(); c = 1; break;
-      case 0x58: base_cycles(0x58); implied(); id &= static_cast<u8>(~kI); break;
+      case 0x58: base_cycles(0x58); implied(); id &= static_cast<u8>(~kI); host.i_cleared(); break;
       case 0x78: base_cycles(0x78); implied(); id |= kI; break;
       case 0xB8: base_cycles(0xB8); implied(); v = 0; break;
       case 0xD8: base_cycles(0xD8); implied(); id &= static_cast<u8>(~kD); break;
@@ -559,7 +612,7 @@ struct Exec {
       case 0x48: base_cycles(0x48); implied(); push(a); break;
       case 0x08: base_cycles(0x08); implied(); push(static_cast<u8>(p() | kPushedBits)); break;
       case 0x68: base_cycles(0x68); implied(); set_nz(a = pull()); break;
-      case 0x28: base_cycles(0x28); implied(); pull_p(); break;
+      case 0x28: base_cycles(0x28); implied(); pull_p(); if (!(id & kI)) host.i_cleared(); break;
       // Branches
       case 0x10: base_cycles(0x10); branch(!n_set()); break;
       case 0x30: base_cycles(0x30); branch(n_set()); break;
@@ -616,6 +669,7 @@ struct Exec {
         const u8 lo = pull();
         const u8 hi = pull();
         pc = static_cast<u16>(lo | hi << 8);
+        if (!(id & kI)) host.i_cleared();
         break;
       }
       // NOPs: the documented one, and the undocumented ones, which read their operand (and take

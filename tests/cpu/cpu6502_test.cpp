@@ -646,7 +646,9 @@ TEST(Cpu6502RunToReturn, AsksOnlyWhereACallCanEnd) {
     cpu->mem[0x0000] = 0x17;
     cpu->mem[0x0001] = 0x60;  // RTS
     std::uint64_t cycles = 0;
-    const std::uint32_t count = cpu->RunToReturn<0xEA>(1000, cycles, returnAtTop(*cpu), [] {});
+    siddump::cpu_detail::FlatMemory flat{cpu->mem.data()};
+    const std::uint32_t count =
+        cpu->RunToReturn<0xEA>(flat, 1000, cycles, returnAtTop(*cpu), [] {});
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(Show(cpu->pc, RegsOf(*cpu), static_cast<int>(cycles)), Show(c.pc, c.out, c.cycles));
 
