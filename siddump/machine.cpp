@@ -22,6 +22,8 @@ struct GateWatchingMemory {
   static constexpr bool kDoubleWrite = false;
   static constexpr bool kPlainReads = true;
   static constexpr bool kPlainWrites = false;
+  static constexpr bool kSelfLoops = false;
+  void self_loop() {}
   std::uint8_t* mem;
   GateWatch& watch;
   SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const {

@@ -39,6 +39,14 @@ inline constexpr std::string_view kNewPlayAddress = "New play address is $";  //
 inline constexpr std::string_view kJamInInit = "CPU jammed in init: ";  // + opcode and address
 inline constexpr std::string_view kJamInPlay = "CPU jammed in playroutine: ";
 
+inline constexpr std::string_view kBasicTune =
+    "the tune is a BASIC program (RSID with the BASIC flag), which needs the C64's BASIC "
+    "interpreter; it cannot be played here";
+// "song 5 is beyond the tune's 3 songs, playing it anyway": number, count around these.
+inline constexpr std::string_view kSongBeyondA = "song ";
+inline constexpr std::string_view kSongBeyondB = " is beyond the tune's ";
+inline constexpr std::string_view kSongBeyondC = " songs, playing it anyway";
+
 // Options and output.
 inline constexpr std::string_view kCalibrationNote =
     "calibration note beyond B-7 ($DF), keeping the built-in note table";
@@ -64,8 +72,14 @@ inline constexpr std::string_view kUsage =
     "          time for RSID tunes, CIA-timed songs and play address 0\n"
     "-s        show the time as M:SS.FF instead of the frame number\n"
     "-t<n>     seconds to dump, default 60 (50 frames a second)\n"
-    "-z        add the play call's CPU cycles and raster lines (PAL)\n"
-    "-?        this text\n";
+    "-z        add the CPU cycles and raster lines (PAL) of each frame: per frame, the\n"
+    "          play call's; in real time, all cycles outside our idle loop (the tune's\n"
+    "          code, its interrupts' entry and exit)\n"
+    "-?        this text\n"
+    "\n"
+    "The real-time C64 has CIA 1 and 2, the VIC-II's raster and its interrupt, $01 banking\n"
+    "and a KERNAL stand-in of our own (interrupt entry and exit, vectors), no ROM images.\n"
+    "Bad lines are left out: the CPU gets all 63 cycles of every raster line.\n";
 
 }  // namespace siddump::msg
 

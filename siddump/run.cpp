@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "siddump/c64.h"
 #include "siddump/machine.h"
 #include "siddump/messages.h"
 #include "siddump/notes.h"
@@ -29,20 +30,53 @@ std::string JamText(const CallResult& r) {
 
 void Warn(std::ostream& err, std::string_view text) { err << msg::kWarningPrefix << text << '\n'; }
 
-// Lines of the preamble, each at most a few dozen characters.
-void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middle_c) {
-  char text[256];
+// Lines of the preamble, each at most a few dozen characters. `drive` names what plays the
+// tune in real time, or is empty for the per-frame calls.
+void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middle_c,
+              std::string_view drive) {
+  char text[320];
   const int n = std::snprintf(
       text, sizeof text,
       "Load address: $%04X Init address: $%04X Play address: $%04X\n"
       "Calling initroutine with subtune %" PRId32
       "\n"
       "Calling playroutine for %" PRIu64 " frames, starting from frame %" PRIu32
-      "\n"
+      "%.*s\n"
       "Middle C frequency is $%04X\n\n",
       unsigned{tune.load}, unsigned{tune.init}, unsigned{tune.play},
-      static_cast<std::int32_t>(o.subtune), o.frames(), o.first_frame, unsigned{middle_c});
+      static_cast<std::int32_t>(o.subtune), o.frames(), o.first_frame,
+      static_cast<int>(drive.size()), drive.data(), unsigned{middle_c});
   w.Append(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+std::string_view DriveText(C64::Drive drive) {
+  switch (drive) {
+    case C64::Drive::kRaster:
+      return ", real-time PAL C64: play from a raster interrupt";
+    case C64::Drive::kCiaTimer:
+      return ", real-time PAL C64: play on CIA 1 timer A interrupts";
+    default:
+      return ", real-time PAL C64: the tune's own interrupts";
+  }
+}
+
+// A table line per PAL frame from a machine that keeps C64 time.
+void DumpRealTime(const Tune& tune, const Options& o, bool cia_timed, const NoteTable& notes,
+                  Writer& w, std::ostream& err) {
+  const auto c64 = std::make_unique<C64>(tune);
+  c64->Start(static_cast<std::uint8_t>(o.subtune), cia_timed);
+  if (c64->init_limited()) Warn(err, msg::kInitLimit);
+  Preamble(w, tune, o, notes[kMiddleC], DriveText(c64->drive()));
+  TablePrinter table(o, notes, w);
+  table.Headings();
+  const std::uint64_t frames = std::uint64_t{o.first_frame} + o.frames();
+  for (std::uint64_t frame = 0; frame < frames; ++frame) {
+    c64->RunFrame();
+    const unsigned gate_ons = c64->gates().Take();
+    if (frame >= o.first_frame) {
+      table.Frame(c64->sid(), c64->frame_cycles(), o.gate_ons_in_frame ? gate_ons : 0);
+    }
+  }
 }
 
 int Dump(const Options& o, std::ostream& out, std::ostream& err) {
@@ -58,12 +92,38 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
     }
   }
 
+  if (tune.basic_program()) throw Error(std::string(msg::kBasicTune));
+  const std::uint32_t song = (o.subtune & 0xFF) + 1;
+  if (song > tune.songs) {
+    err << msg::kWarningPrefix << msg::kSongBeyondA << song << msg::kSongBeyondB << tune.songs
+        << msg::kSongBeyondC << '\n';
+  }
+  const bool cia_timed = tune.cia_timed(song);
+  const bool real_time =
+      o.run_model == RunModel::kRealTime ||
+      (o.run_model == RunModel::kAuto && (tune.rsid || cia_timed || tune.play == 0));
+
+  Writer w(out);
+  if (real_time) {
+    try {
+      DumpRealTime(tune, o, cia_timed, notes, w, err);
+    } catch (const Error&) {
+      w.Flush();
+      throw;
+    }
+    w.Flush();
+    out.flush();
+    if (!out) throw Error(std::string(msg::kWriteFailed));
+    return 0;
+  }
+
   // The machine holds 64 KB of memory: on the heap, not the stack.
   const auto machine = std::make_unique<Machine>();
   PlaceTune(tune, machine->cpu.mem);
+  GateWatch gates;
+  if (o.gate_ons_in_frame) machine->gate_watch = &gates;
 
-  Writer w(out);
-  Preamble(w, tune, o, notes[kMiddleC]);
+  Preamble(w, tune, o, notes[kMiddleC], {});
   TablePrinter table(o, notes, w);
   table.Headings();
 
@@ -89,7 +149,8 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
       if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
       throw Error(std::string(msg::kPlayLimit));
     }
-    if (frame >= o.first_frame) table.Frame(ReadSid(machine->cpu.mem), r.cycles);
+    const unsigned gate_ons = gates.Take();
+    if (frame >= o.first_frame) table.Frame(ReadSid(machine->cpu.mem), r.cycles, gate_ons);
   }
   w.Flush();
   out.flush();

@@ -56,18 +56,22 @@ char* Note(char* p, int note) {
 }  // namespace
 
 SidRegisters ReadSid(const std::array<std::uint8_t, 65536>& mem) {
+  return ReadSidRegisters(&mem[0xD400]);
+}
+
+SidRegisters ReadSidRegisters(const std::uint8_t* regs) {
   SidRegisters r;
   for (std::size_t v = 0; v < 3; ++v) {
-    const std::uint8_t* s = &mem[0xD400 + 7 * v];
+    const std::uint8_t* s = &regs[7 * v];
     r.voice[v].freq = static_cast<std::uint16_t>(s[0] | (s[1] << 8));
     r.voice[v].pulse = static_cast<std::uint16_t>((s[2] | (s[3] << 8)) & 0xFFF);
     r.voice[v].control = s[4];
     r.voice[v].adsr = static_cast<std::uint16_t>((s[5] << 8) | s[6]);
   }
   // $D415 has only three bits (the cutoff's lowest); the rest of the byte does not exist.
-  r.cutoff = static_cast<std::uint16_t>((mem[0xD416] << 8) | ((mem[0xD415] & 7) << 5));
-  r.resonance = mem[0xD417];
-  r.mode = mem[0xD418];
+  r.cutoff = static_cast<std::uint16_t>((regs[0x16] << 8) | ((regs[0x15] & 7) << 5));
+  r.resonance = regs[0x17];
+  r.mode = regs[0x18];
   return r;
 }
 
@@ -108,7 +112,8 @@ void TablePrinter::Separator(char fill) {
   out_.Commit(static_cast<std::size_t>(p - start));
 }
 
-char* TablePrinter::Voice(char* p, int v, const SidRegisters::Voice& now, bool first) {
+char* TablePrinter::Voice(char* p, int v, const SidRegisters::Voice& now, bool first,
+                          bool gate_on_within) {
   VoiceState& last = printed_[static_cast<std::size_t>(v)];
   const SidRegisters::Voice& prev = previous_[static_cast<std::size_t>(v)];
   int& note = note_[static_cast<std::size_t>(v)];
@@ -148,7 +153,7 @@ char* TablePrinter::Voice(char* p, int v, const SidRegisters::Voice& now, bool f
     p = Put(p, "....  ... ..  ");
   }
   const bool all = first || new_note;
-  if (all || now.control != last.regs.control) {
+  if (all || gate_on_within || now.control != last.regs.control) {
     p = Hex(p, now.control, 2);
     *p++ = ' ';
   } else {
@@ -169,7 +174,7 @@ char* TablePrinter::Voice(char* p, int v, const SidRegisters::Voice& now, bool f
   return Put(p, "| ");
 }
 
-void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles) {
+void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigned gate_ons) {
   // A gate-on (gate set on a sounding waveform after a frame with the gate clear or no
   // waveform) resets the remembered note, so that the next note shows as a new one even when
   // it repeats the last. In low-resolution mode the reset waits for the next printed line.
@@ -177,6 +182,7 @@ void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles) {
     const std::uint8_t now = regs.voice[v].control;
     const std::uint8_t before = previous_[v].control;
     if (now >= 0x10 && (now & 1) && (!(before & 1) || before < 0x10)) printed_[v].note = kReset;
+    if ((gate_ons >> v) & 1) printed_[v].note = kReset;
   }
 
   const bool shown = !low_res_ || spacing_now_ == 0 || index_ % spacing_now_ == 0;
@@ -197,7 +203,9 @@ void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles) {
       p = Dec(p, index_, 5);
       p = Put(p, " | ");
     }
-    for (int v = 0; v < 3; ++v) p = Voice(p, v, regs.voice[static_cast<std::size_t>(v)], first);
+    for (int v = 0; v < 3; ++v) {
+      p = Voice(p, v, regs.voice[static_cast<std::size_t>(v)], first, ((gate_ons >> v) & 1) != 0);
+    }
 
     const SidRegisters& f = printed_filter_;
     if (first || regs.cutoff != f.cutoff) {

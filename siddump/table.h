@@ -36,6 +36,8 @@ struct SidRegisters {
 };
 
 SidRegisters ReadSid(const std::array<std::uint8_t, 65536>& mem);
+// The same from the 25 registers $D400-$D418.
+SidRegisters ReadSidRegisters(const std::uint8_t* regs);
 
 class TablePrinter {
  public:
@@ -44,7 +46,9 @@ class TablePrinter {
   // The two heading lines.
   void Headings();
   // One frame from the first shown one on; `cycles` is the play call's, for the -z column.
-  void Frame(const SidRegisters& regs, std::uint32_t cycles);
+  // Bit v of `gate_ons`: voice v had a gate-on within the frame that the registers at its end
+  // may not show; the line then treats it as a gate-on (note reset, control byte printed).
+  void Frame(const SidRegisters& regs, std::uint32_t cycles, unsigned gate_ons = 0);
 
  private:
   static constexpr int kReset = -1;  // remembered note after a gate-on
@@ -54,7 +58,7 @@ class TablePrinter {
     int note = 0;  // remembered note, C-0 at the start
   };
 
-  char* Voice(char* p, int v, const SidRegisters::Voice& now, bool first);
+  char* Voice(char* p, int v, const SidRegisters::Voice& now, bool first, bool gate_on_within);
   void Separator(char fill);
 
   const NoteTable& notes_;

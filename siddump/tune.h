@@ -53,11 +53,22 @@ struct Tune {
   std::uint16_t header_load = 0;   // as written in the header
   std::uint16_t init = 0;          // as written in the header
   std::uint16_t play = 0;          // as written in the header
+  std::uint16_t songs = 0;         // as written in the header
+  std::uint32_t speed = 0;         // bit n: song n + 1 (songs past 32: bit 31) timed by CIA 1
+  std::uint16_t flags = 0;         // version 2 and later; bit 1: an RSID that is a BASIC program
+  std::uint16_t second_sid = 0;    // address of a second SID ($D420-$DFE0), 0 for none
+  std::uint16_t third_sid = 0;     // address of a third SID, 0 for none
   std::uint16_t load = 0;          // where the data goes: the header's or the data's own
   std::vector<std::uint8_t> data;  // C64 bytes from `load` on, without the load-address bytes
 
   // Where the init call starts: the init address, or the load address for a PSID with 0.
   std::uint16_t init_address() const { return (!rsid && init == 0) ? load : init; }
+  // Song 1-based; the speed bit of songs past 32 is bit 31.
+  bool cia_timed(std::uint32_t song) const {
+    const std::uint32_t bit = song == 0 ? 0 : (song > 32 ? 31 : song - 1);
+    return !rsid && ((speed >> bit) & 1) != 0;
+  }
+  bool basic_program() const { return rsid && (flags & 0x02) != 0; }
 };
 
 // Checks the bytes of a whole file and takes the tune out of them.

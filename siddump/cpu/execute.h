@@ -75,6 +75,9 @@ struct Immediate {
 //   void i_cleared()                            called after CLI, PLP or RTI left I clear
 //   static constexpr bool kDoubleWrite          read-modify-write instructions write the old
 //                                               value first, as the chip does (I/O sees both)
+//   static constexpr bool kSelfLoops            self_loop() is called after a JMP or a taken
+//                                               branch to its own address (an endless wait
+//                                               that only an interrupt can leave)
 //   static constexpr bool kPlainReads, kPlainWrites   the CPU reads or writes its memory array
 //                                               itself and skips read() or write(): the host
 //                                               is then one more pointer away on the hot path
@@ -84,6 +87,8 @@ struct FlatMemory {
   static constexpr bool kDoubleWrite = false;
   static constexpr bool kPlainReads = true;
   static constexpr bool kPlainWrites = true;
+  static constexpr bool kSelfLoops = false;
+  void self_loop() {}
   std::uint8_t* mem;
   SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const { return mem[addr]; }
   SIDDUMP_CPU_INLINE void write(std::uint16_t addr, std::uint8_t value, std::uint64_t) {
@@ -419,6 +424,9 @@ struct Exec {
     // The offset moves the high byte by at most one, so it changes exactly when its bit 0 does.
     cycles += 1 + (((next ^ target) >> 8) & 1);
     pc = target;
+    if constexpr (Host::kSelfLoops) {
+      if (target == next - 2) host.self_loop();
+    }
   }
   // Each row of the switch adds its opcode's base cycles as a constant: cheaper than a table
   // lookup on every instruction. The rows that share a body share their cycle count.
@@ -623,7 +631,13 @@ struct Exec {
       case 0xD0: base_cycles(0xD0); branch(!z_set()); break;
       case 0xF0: base_cycles(0xF0); branch(z_set()); break;
       // Jumps and subroutines
-      case 0x4C: base_cycles(0x4C); pc = op2(); break;
+      case 0x4C:
+        base_cycles(0x4C);
+        if constexpr (Host::kSelfLoops) {
+          if (op2() == pc) host.self_loop();
+        }
+        pc = op2();
+        break;
       case 0x6C: {
         base_cycles(0x6C);
         // The pointer's high byte comes from the same page: JMP ($12FF) reads $12FF and $1200.

@@ -1,0 +1,600 @@
+#include "siddump/c64.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "siddump/messages.h"
+
+namespace siddump {
+namespace {
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u64 = std::uint64_t;
+
+constexpr u16 kKernalStart = 0xE000;
+constexpr u8 kFlagI = Cpu6502::kFlagI;
+
+// CIA registers.
+constexpr unsigned kTimerALo = 0x04, kTimerAHi = 0x05, kTimerBLo = 0x06, kTimerBHi = 0x07;
+constexpr unsigned kTodTenths = 0x08, kTodHours = 0x0B, kSerial = 0x0C, kIcr = 0x0D;
+constexpr unsigned kControlA = 0x0E, kControlB = 0x0F;
+constexpr u8 kForceLoad = 0x10;  // strobe bit of both control registers; reads as 0
+
+// VIC registers.
+constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask = 0x1A;
+
+// PAL time of day: the 50 Hz mains divided to tenths of seconds.
+constexpr u64 kCyclesPerTenth = 98'525;
+
+u8 Bcd(unsigned v) { return static_cast<u8>((v / 10) << 4 | (v % 10)); }
+
+// Our KERNAL stand-in: what a tune without the real ROM needs of it. Every byte is RTS, so a
+// call into any KERNAL routine returns at once, except for these routines of our own:
+//   $FF48  IRQ and BRK entry: saves A, X, Y, then JMP ($0316) for BRK, else JMP ($0314)
+//   $EA31  the default IRQ handler: acknowledges CIA 1, then the exit at $EA81
+//   $EA81  interrupt exit: restores Y, X, A, RTI
+//   $FE43  NMI entry: SEI, JMP ($0318)
+//   $FE47  the default NMI handler: saves A, X, Y, acknowledges CIA 2, exit at $FEBC
+//   $FEBC  NMI exit: restores Y, X, A, RTI
+//   $FE66  the default BRK handler: the interrupt exit, so that the program goes on
+//   $FCE2  reset: waits for ever
+// and the hardware vectors NMI $FE43, reset $FCE2, IRQ $FF48.
+constexpr std::array<u8, 0x2000> kStandIn = [] {
+  std::array<u8, 0x2000> rom{};
+  rom.fill(0x60);
+  const auto put = [&rom](u16 at, std::initializer_list<u8> bytes) {
+    for (const u8 b : bytes) rom[at++ - kKernalStart] = b;
+  };
+  put(0xFF48, {0x48, 0x8A, 0x48, 0x98, 0x48,  // PHA TXA PHA TYA PHA
+               0xBA, 0xBD, 0x04, 0x01,        // TSX, LDA $0104,X: the pushed P
+               0x29, 0x10, 0xF0, 0x03,        // AND #$10 (B), BEQ +3
+               0x6C, 0x16, 0x03,              // JMP ($0316)
+               0x6C, 0x14, 0x03});            // JMP ($0314)
+  put(0xEA31, {0xAD, 0x0D, 0xDC, 0x4C, 0x81, 0xEA});
+  put(0xEA81, {0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40});
+  put(0xFE43, {0x78, 0x6C, 0x18, 0x03});
+  put(0xFE47, {0x48, 0x8A, 0x48, 0x98, 0x48, 0xAD, 0x0D, 0xDD, 0x4C, 0xBC, 0xFE});
+  put(0xFEBC, {0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40});
+  put(0xFE66, {0x4C, 0x81, 0xEA});
+  put(0xFCE2, {0x4C, 0xE2, 0xFC});
+  put(0xFFFA, {0x43, 0xFE, 0xE2, 0xFC, 0x48, 0xFF});
+  return rom;
+}();
+
+}  // namespace
+
+std::uint8_t BankFor(std::uint16_t address) {
+  if (address < 0xA000) return 0x37;
+  if (address < 0xD000) return 0x36;
+  if (address >= 0xE000) return 0x35;
+  return 0x34;
+}
+
+// --- CIA ------------------------------------------------------------------------------------
+
+u64 Cia::Timer::Count(u64 clocks) {
+  if (clocks < ClocksToUnderflow()) {
+    counter = static_cast<u16>(counter - clocks);
+    return 0;
+  }
+  // The counter reaches 0, and the next clock underflows it: it reloads from the latch and, in
+  // one-shot mode, stops.
+  const u64 after = clocks - ClocksToUnderflow();
+  if (control & 0x08) {
+    control &= static_cast<u8>(~0x01);
+    counter = latch;
+    return 1;
+  }
+  const u64 period = u64{latch} + 1;
+  counter = static_cast<u16>(latch - after % period);
+  return 1 + after / period;
+}
+
+void Cia::Update(u64 now) {
+  if (now <= last_) return;
+  const u64 clocks = now - last_;
+  last_ = now;
+  u64 a_underflows = 0;
+  if (ACountsCycles()) a_underflows = a_.Count(clocks);
+  if (a_underflows != 0) flags_ |= 0x01;
+  u64 b_underflows = 0;
+  if (BCountsCycles()) {
+    b_underflows = b_.Count(clocks);
+  } else if (BCountsA() && a_underflows != 0) {
+    b_underflows = b_.Count(a_underflows);
+  }
+  if (b_underflows != 0) flags_ |= 0x02;
+}
+
+u64 Cia::NextEvent() const {
+  u64 next = kNever;
+  // The first underflow that raises an enabled flag; an underflow that feeds timer B counts
+  // too, since B's own may follow from it.
+  if (ACountsCycles() && ((mask_ & 0x01) || (BCountsA() && (mask_ & 0x02)))) {
+    next = std::min(next, last_ + a_.ClocksToUnderflow());
+  }
+  if (BCountsCycles() && (mask_ & 0x02)) next = std::min(next, last_ + b_.ClocksToUnderflow());
+  return next;
+}
+
+u8 Cia::Read(unsigned reg, u64 now) {
+  Update(now);
+  switch (reg) {
+    case 0x00:
+    case 0x01:
+      // No keys pressed, no joystick moved: the inputs read high.
+      return static_cast<u8>(port_[reg] | ~port_[reg + 2]);
+    case 0x02:
+    case 0x03:
+      return port_[reg];
+    case kTimerALo:
+      return static_cast<u8>(a_.counter);
+    case kTimerAHi:
+      return static_cast<u8>(a_.counter >> 8);
+    case kTimerBLo:
+      return static_cast<u8>(b_.counter);
+    case kTimerBHi:
+      return static_cast<u8>(b_.counter >> 8);
+    case kSerial:
+      return serial_;
+    case kIcr: {
+      const u8 value = static_cast<u8>(flags_ | ((flags_ & mask_) ? 0x80 : 0));
+      flags_ = 0;
+      return value;
+    }
+    case kControlA:
+      return a_.control;
+    case kControlB:
+      return b_.control;
+    default: {
+      // Time of day, running from the start: tenths, seconds, minutes, hours (BCD, 12-hour).
+      const u64 tenths = now / kCyclesPerTenth;
+      const unsigned seconds = static_cast<unsigned>(tenths / 10 % 60);
+      const unsigned minutes = static_cast<unsigned>(tenths / 600 % 60);
+      const unsigned hours = static_cast<unsigned>(tenths / 36000 % 12);
+      switch (reg) {
+        case kTodTenths:
+          return static_cast<u8>(tenths % 10);
+        case kTodTenths + 1:
+          return Bcd(seconds);
+        case kTodTenths + 2:
+          return Bcd(minutes);
+        default:
+          return Bcd(hours == 0 ? 12 : hours);
+      }
+    }
+  }
+}
+
+void Cia::Write(unsigned reg, u8 value, u64 now) {
+  Update(now);
+  const auto load_if_stopped = [](Timer& t) {
+    if ((t.control & 0x01) == 0) t.counter = t.latch;
+  };
+  switch (reg) {
+    case 0x00:
+    case 0x01:
+    case 0x02:
+    case 0x03:
+      port_[reg] = value;
+      break;
+    case kTimerALo:
+      a_.latch = static_cast<u16>((a_.latch & 0xFF00) | value);
+      break;
+    case kTimerAHi:
+      // The high byte of a stopped timer's latch also loads the counter.
+      a_.latch = static_cast<u16>((a_.latch & 0x00FF) | value << 8);
+      load_if_stopped(a_);
+      break;
+    case kTimerBLo:
+      b_.latch = static_cast<u16>((b_.latch & 0xFF00) | value);
+      break;
+    case kTimerBHi:
+      b_.latch = static_cast<u16>((b_.latch & 0x00FF) | value << 8);
+      load_if_stopped(b_);
+      break;
+    case kSerial:
+      serial_ = value;
+      break;
+    case kIcr:
+      // Bit 7 set: the other bits enable their sources; clear: they disable them.
+      if (value & 0x80) {
+        mask_ |= value & 0x1F;
+      } else {
+        mask_ &= static_cast<u8>(~value);
+      }
+      break;
+    case kControlA:
+    case kControlB: {
+      Timer& t = reg == kControlA ? a_ : b_;
+      if (value & kForceLoad) t.counter = t.latch;
+      t.control = static_cast<u8>(value & ~kForceLoad);
+      break;
+    }
+    default:
+      break;  // time of day: the clock is not set
+  }
+}
+
+// --- VIC-II ---------------------------------------------------------------------------------
+
+void Vic::Update(u64 now) {
+  if (now <= last_) return;
+  // Did a line start at the compare line in (last_, now]? Lines start every 63 cycles, the
+  // compare line once in every 19,656.
+  if (compare_ < kFrameLines) {
+    const u64 phase = u64{compare_} * kLineCycles;
+    // The first start of the compare line after last_.
+    const u64 frames = last_ < phase ? 0 : (last_ - phase) / kFrameCycles + 1;
+    if (phase + frames * kFrameCycles <= now) flags_ |= 0x01;
+  }
+  last_ = now;
+}
+
+u64 Vic::NextEvent(u64 now) const {
+  if (!(mask_ & 0x01) || compare_ >= kFrameLines) return kNever;
+  const u64 phase = u64{compare_} * kLineCycles;
+  const u64 frames = now < phase ? 0 : (now - phase) / kFrameCycles + 1;
+  return phase + frames * kFrameCycles;
+}
+
+u8 Vic::Read(unsigned reg, u64 now) {
+  Update(now);
+  const unsigned line = Line(now);
+  switch (reg) {
+    case kControl1:
+      return static_cast<u8>((regs_[kControl1] & 0x7F) | ((line & 0x100) ? 0x80 : 0));
+    case kRaster:
+      return static_cast<u8>(line);
+    case kIrqFlags:
+      return static_cast<u8>(flags_ | 0x70 | ((flags_ & mask_) ? 0x80 : 0));
+    case kIrqMask:
+      return static_cast<u8>(mask_ | 0xF0);
+    case 0x1E:
+    case 0x1F:
+      return 0;  // no sprite collisions
+    default:
+      return reg >= 0x2F ? 0xFF : regs_[reg];
+  }
+}
+
+void Vic::Write(unsigned reg, u8 value, u64 now) {
+  Update(now);
+  switch (reg) {
+    case kControl1:
+      regs_[reg] = value;
+      compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
+      break;
+    case kRaster:
+      compare_ = (compare_ & 0x100) | value;
+      break;
+    case kIrqFlags:
+      flags_ &= static_cast<u8>(~value);  // 1 bits acknowledge
+      break;
+    case kIrqMask:
+      mask_ = value & 0x0F;
+      break;
+    default:
+      regs_[reg] = value;
+      break;
+  }
+}
+
+// --- The machine ----------------------------------------------------------------------------
+
+C64::C64(const Tune& tune)
+    : tune_(tune), cpu_(std::make_unique<Cpu6502>()), mem_(cpu_->mem) {
+  // What the KERNAL leaves in RAM after a reset, then the tune loaded over it: the RAM
+  // vectors and the PAL flag.
+  mem_[0x0314] = 0x31;
+  mem_[0x0315] = 0xEA;
+  mem_[0x0316] = 0x66;
+  mem_[0x0317] = 0xFE;
+  mem_[0x0318] = 0x47;
+  mem_[0x0319] = 0xFE;
+  mem_[0x02A6] = 0x01;
+  std::copy(tune.data.begin(), tune.data.end(), mem_.begin() + tune.load);
+  mem_[0x0000] = 0x2F;
+  mem_[0x0001] = 0x37;
+  PortWritten();
+}
+
+void C64::PortWritten() {
+  // Port bits set as inputs read high, so the banking lines take the pull-ups' 1.
+  const unsigned lines = (mem_[1] | ~mem_[0]) & 7u;
+  const bool kernal = (lines & 2) != 0;
+  io_visible_ = (lines & 4) != 0 && (lines & 3) != 0;
+  if (kernal == kernal_visible_) return;
+  kernal_visible_ = kernal;
+  u8* const high = mem_.data() + kKernalStart;
+  if (kernal) {
+    std::copy(high, high + under_kernal_.size(), under_kernal_.begin());
+    std::copy(kStandIn.begin(), kStandIn.end(), high);
+  } else {
+    std::copy(under_kernal_.begin(), under_kernal_.end(), high);
+  }
+}
+
+bool C64::ExtraSid(u16 addr) const {
+  const u16 base = addr & 0xFFE0;
+  return (tune_.second_sid != 0 && base == tune_.second_sid) ||
+         (tune_.third_sid != 0 && base == tune_.third_sid);
+}
+
+u8 C64::IoRead(u16 addr, u64 now) {
+  switch (addr >> 8) {
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xD3:
+      return vic_.Read(addr & 0x3F, now);
+    case 0xD4:
+    case 0xD5:
+    case 0xD6:
+    case 0xD7: {
+      if (ExtraSid(addr)) return 0;
+      switch (addr & 0x1F) {
+        case 0x19:
+        case 0x1A:
+          return 0xFF;  // paddles
+        case 0x1B: {
+          // Oscillator 3: tunes read it as a random source or to tell the chip apart; a
+          // value that keeps changing answers both.
+          const u64 x = (now >> 4) * 0x9E3779B97F4A7C15ull;
+          return static_cast<u8>(x >> 56);
+        }
+        default:
+          return 0;  // write-only registers
+      }
+    }
+    case 0xDC:
+      return cia1_.Read(addr & 0x0F, now);
+    case 0xDD:
+      return cia2_.Read(addr & 0x0F, now);
+    case 0xDE:
+    case 0xDF:
+      return 0;  // no expansion port
+    default:
+      return static_cast<u8>(color_[addr & 0x3FF] | 0xF0);
+  }
+}
+
+void C64::IoWrite(u16 addr, u8 value, u64 now) {
+  switch (addr >> 8) {
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xD3:
+      vic_.Write(addr & 0x3F, value, now);
+      deadline = 0;  // the next interrupt may have moved
+      break;
+    case 0xD4:
+    case 0xD5:
+    case 0xD6:
+    case 0xD7:
+      if (ExtraSid(addr)) break;
+      sid_[addr & 0x1F] = value;
+      gates_.Write(static_cast<u16>(0xD400 | (addr & 0x1F)), value);
+      break;
+    case 0xDC:
+      cia1_.Write(addr & 0x0F, value, now);
+      deadline = 0;
+      break;
+    case 0xDD:
+      cia2_.Write(addr & 0x0F, value, now);
+      deadline = 0;
+      break;
+    case 0xDE:
+    case 0xDF:
+      break;
+    default:
+      color_[addr & 0x3FF] = value & 0x0F;
+      break;
+  }
+}
+
+void C64::HighWrite(u16 addr, u8 value, u64 now) {
+  if (addr < kKernalStart) {
+    if (io_visible_) {
+      IoWrite(addr, value, now);
+    } else {
+      mem_[addr] = value;
+    }
+  } else if (kernal_visible_) {
+    under_kernal_[addr - kKernalStart] = value;  // writes reach the RAM under the ROM
+  } else {
+    mem_[addr] = value;
+  }
+}
+
+SidRegisters C64::sid() const { return ReadSidRegisters(sid_.data()); }
+
+u64 C64::NextEvent() const {
+  return std::min({cia1_.NextEvent(), cia2_.NextEvent(), vic_.NextEvent(now_)});
+}
+
+void C64::Start(u8 subtune, bool cia_timed) {
+  Cpu6502& c = *cpu_;
+  drive_ = (tune_.rsid || tune_.play == 0) ? Drive::kOwnInterrupt
+           : cia_timed                     ? Drive::kCiaTimer
+                                           : Drive::kRaster;
+  play_ = tune_.play;
+
+  // CIA 1 timer A as the KERNAL leaves it: 60 Hz, continuous, its interrupt enabled, unless
+  // our driver plays the tune from the raster.
+  cia1_.Write(kTimerALo, static_cast<u8>(kKernalTimerA), 0);
+  cia1_.Write(kTimerAHi, static_cast<u8>(kKernalTimerA >> 8), 0);
+  cia1_.Write(kControlA, 0x01 | kForceLoad, 0);
+  if (drive_ != Drive::kRaster) cia1_.Write(kIcr, 0x81, 0);
+  if (drive_ == Drive::kRaster) {
+    vic_.Write(kControl1, 0x1B, 0);
+    vic_.Write(kRaster, 0x00, 0);
+    vic_.Write(kIrqMask, 0x01, 0);
+  } else {
+    // The raster interrupt set to line $137 but not enabled, as after a reset.
+    vic_.Write(kControl1, 0x9B, 0);
+    vic_.Write(kRaster, 0x37, 0);
+  }
+
+  // Init is called as a subroutine that returns into our idle loop.
+  const u16 ret = kIdle - 1;
+  c.mem[0x01FF] = static_cast<u8>(ret >> 8);
+  c.mem[0x01FE] = static_cast<u8>(ret);
+  c.sp = 0xFD;
+  c.pc = tune_.init_address();
+  c.a = subtune;
+  c.x = c.y = 0;
+  // A PSID's init runs with interrupts off; an RSID starts as a program started from BASIC.
+  c.p = tune_.rsid ? 0 : kFlagI;
+  if (!tune_.rsid) {
+    mem_[1] = BankFor(c.pc);
+    PortWritten();
+  }
+  now_ = 0;
+
+  if (drive_ == Drive::kOwnInterrupt) return;  // the frames start at once
+  RunTo(init_cycle_limit);
+  if (c.pc != kIdle || c.jammed()) {
+    if (c.jammed()) {
+      char text[40];
+      std::snprintf(text, sizeof text, "opcode $%02X at $%04X", c.mem[c.pc], unsigned{c.pc});
+      throw Error(std::string(msg::kJamInInit) + text);
+    }
+    init_limited_ = true;
+    c.pc = kIdle;
+    c.sp = 0xFF;
+  }
+  // Our driver sets $01 back and lets the interrupts in; the frames start with the next one.
+  mem_[1] = 0x37;
+  PortWritten();
+  c.p &= static_cast<u8>(~kFlagI);
+  frame_end_ = (now_ + kFrameCycles - 1) / kFrameCycles * kFrameCycles;
+  now_ = std::max(now_, frame_end_);
+}
+
+bool C64::SelfLoop() const {
+  const Cpu6502& c = *cpu_;
+  const u8 op = c.mem[c.pc];
+  if (c.pc >= 0xFFFD) return false;
+  if (op == 0x4C) return (c.mem[c.pc + 1] | c.mem[c.pc + 2] << 8) == c.pc;
+  if ((op & 0x1F) != 0x10 || c.mem[c.pc + 1] != 0xFE) return false;
+  // A branch to itself: it loops for ever when its condition holds.
+  static constexpr u8 kFlagOf[4] = {Cpu6502::kFlagN, Cpu6502::kFlagV, Cpu6502::kFlagC,
+                                    Cpu6502::kFlagZ};
+  const bool set = (c.p & kFlagOf[op >> 6]) != 0;
+  return set == ((op & 0x20) != 0);
+}
+
+void C64::DriverCall() {
+  Cpu6502& c = *cpu_;
+  // Acknowledge the interrupt; only our own source calls the play routine.
+  bool play = false;
+  if (drive_ == Drive::kRaster) {
+    play = (vic_.Read(kIrqFlags, now_) & 0x01) != 0;
+    vic_.Write(kIrqFlags, 0x0F, now_);
+    if (!play) cia1_.Read(kIcr, now_);
+  } else {
+    play = (cia1_.Read(kIcr, now_) & 0x01) != 0;
+    if (!play) vic_.Write(kIrqFlags, 0x0F, now_);
+  }
+  irq_line_ = false;
+  if (!play) return;
+  // The interrupt's own pushes, then a call of the play routine that returns to our driver.
+  const auto push = [&c](u8 v) {
+    c.mem[0x100 | c.sp] = v;
+    --c.sp;
+  };
+  push(static_cast<u8>(c.pc >> 8));
+  push(static_cast<u8>(c.pc));
+  push(static_cast<u8>((c.p & ~Cpu6502::kFlagB) | Cpu6502::kFlagU));
+  push(mem_[1]);  // our driver keeps the bank it restores on the stack
+  const u16 ret = kDriverReturn - 1;
+  push(static_cast<u8>(ret >> 8));
+  push(static_cast<u8>(ret));
+  c.p |= kFlagI;
+  c.pc = play_;
+  c.a = c.x = c.y = 0;
+  mem_[1] = BankFor(play_);
+  PortWritten();
+  ++in_driver_;
+  now_ += 7;
+  frame_used_ += 7;
+}
+
+void C64::DriverReturn() {
+  Cpu6502& c = *cpu_;
+  const auto pull = [&c]() {
+    ++c.sp;
+    return c.mem[0x100 | c.sp];
+  };
+  mem_[1] = pull();
+  PortWritten();
+  const u8 p = pull();
+  c.p = static_cast<u8>((p & ~(Cpu6502::kFlagB | Cpu6502::kFlagU)) |
+                        (c.p & (Cpu6502::kFlagB | Cpu6502::kFlagU)));
+  const u8 lo = pull();
+  const u8 hi = pull();
+  c.pc = static_cast<u16>(lo | hi << 8);
+  --in_driver_;
+  now_ += 6;
+  frame_used_ += 6;
+}
+
+void C64::CheckInterrupts() {
+  Cpu6502& c = *cpu_;
+  // NMI on the rising edge of CIA 2's output; IRQ while CIA 1's or the VIC's is on.
+  const bool nmi = cia2_.Interrupt(now_);
+  const bool nmi_edge = nmi && !nmi_line_;
+  nmi_line_ = nmi;
+  irq_line_ = cia1_.Interrupt(now_) || vic_.Interrupt(now_);
+  if (nmi_edge) {
+    now_ = c.Interrupt(*this, 0xFFFA, now_);
+    frame_used_ += 7;
+  } else if (irq_line_ && !(c.p & kFlagI)) {
+    if (drive_ == Drive::kOwnInterrupt) {
+      now_ = c.Interrupt(*this, 0xFFFE, now_);
+      frame_used_ += 7;
+    } else {
+      DriverCall();
+    }
+  }
+}
+
+void C64::RunTo(u64 end) {
+  Cpu6502& c = *cpu_;
+  const bool until_init_returns = c.pc != kIdle && drive_ != Drive::kOwnInterrupt && in_driver_ == 0 && frame_end_ == 0;
+  while (now_ < end) {
+    CheckInterrupts();
+    if (until_init_returns && c.pc == kIdle) return;
+    const u64 next = std::min(end, NextEvent());
+    if (c.pc == kIdle || SelfLoop()) {
+      // Nothing but an interrupt can change anything before the next event.
+      now_ = std::max(now_, next);
+      if (c.pc == kIdle && drive_ == Drive::kOwnInterrupt && !tune_.rsid) {
+        c.p &= static_cast<u8>(~kFlagI);  // a PSID's init returned: interrupts on
+      }
+      continue;
+    }
+    deadline = next;
+    const u64 before = now_;
+    now_ = c.RunUntil(*this, now_);
+    frame_used_ += static_cast<std::uint32_t>(now_ - before);
+    if (c.jammed()) {
+      char text[40];
+      std::snprintf(text, sizeof text, "opcode $%02X at $%04X", c.mem[c.pc], unsigned{c.pc});
+      throw Error(std::string(msg::kJamInPlay) + text);
+    }
+    if (c.pc == kDriverReturn && in_driver_ > 0) DriverReturn();
+  }
+}
+
+void C64::RunFrame() {
+  frame_used_ = 0;
+  frame_end_ += kFrameCycles;
+  RunTo(frame_end_);
+}
+
+}  // namespace siddump

@@ -1,0 +1,205 @@
+// A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI, CIA 1 and CIA
+// 2 (timers, interrupt control, ports and time of day that answer plausibly), the VIC-II as a
+// clock (312 lines of 63 cycles, the raster registers and the raster interrupt; bad lines are
+// left out, so a line always has 63 cycles for the CPU), the SID's registers, 64 KB of RAM
+// with the $01 port's banking, and a small KERNAL stand-in of our own (interrupt entry and
+// exit, the RAM vectors $0314/$0316/$0318, the hardware vectors), no ROM image.
+//
+//   siddump::C64 c64(tune);
+//   c64.Start(subtune, song_is_cia_timed);        // the environment the tune's header asks for
+//   for (each frame) {
+//     c64.RunFrame();                               // 19,656 cycles; throws Error on a JAM
+//     table.Frame(c64.sid(), c64.frame_cycles());
+//   }
+#ifndef SIDDUMP_C64_H_
+#define SIDDUMP_C64_H_
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "siddump/cpu/cpu6502.h"
+#include "siddump/gate_watch.h"
+#include "siddump/table.h"
+#include "siddump/tune.h"
+
+namespace siddump {
+
+inline constexpr std::uint32_t kLineCycles = 63;
+inline constexpr std::uint32_t kFrameLines = 312;
+inline constexpr std::uint32_t kFrameCycles = kLineCycles * kFrameLines;  // 19,656
+// The KERNAL's CIA 1 timer A value for 60 interrupts a second on a PAL machine.
+inline constexpr std::uint16_t kKernalTimerA = 0x4025;
+
+inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+// One 6526. Time is the C64's cycle count; every access names it, and the chip catches up
+// from its last access by arithmetic, so a timer costs nothing between accesses.
+class Cia {
+ public:
+  std::uint8_t Read(unsigned reg, std::uint64_t now);  // reading the ICR ($0D) clears it
+  void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
+  // The chip's interrupt output: a flagged source that is also enabled in the mask.
+  bool Interrupt(std::uint64_t now) {
+    Update(now);
+    return (flags_ & mask_) != 0;
+  }
+  // The earliest cycle after `now` at which the interrupt output may switch on; kNever when no
+  // enabled source is running.
+  std::uint64_t NextEvent() const;
+
+  void Update(std::uint64_t now);
+
+ private:
+  struct Timer {
+    std::uint16_t latch = 0xFFFF;
+    std::uint16_t counter = 0xFFFF;
+    std::uint8_t control = 0;  // bit 0 start, bit 3 one-shot, bits 5-6 input
+    // Counts the given number of clocks; returns the underflows.
+    std::uint64_t Count(std::uint64_t clocks);
+    std::uint64_t ClocksToUnderflow() const { return std::uint64_t{counter} + 1; }
+  };
+  bool ACountsCycles() const { return (a_.control & 0x21) == 0x01; }
+  bool BCountsCycles() const { return (b_.control & 0x61) == 0x01; }
+  bool BCountsA() const { return (b_.control & 0x41) == 0x41; }
+
+  Timer a_, b_;
+  std::uint8_t flags_ = 0;  // ICR bits 0-4 as raised
+  std::uint8_t mask_ = 0;
+  std::array<std::uint8_t, 4> port_{};  // PRA, PRB, DDRA, DDRB
+  std::uint8_t serial_ = 0;
+  std::uint64_t last_ = 0;
+};
+
+// The VIC-II as the machine's clock: raster line and raster interrupt.
+class Vic {
+ public:
+  std::uint8_t Read(unsigned reg, std::uint64_t now);
+  void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
+  bool Interrupt(std::uint64_t now) {
+    Update(now);
+    return (flags_ & mask_) != 0;
+  }
+  std::uint64_t NextEvent(std::uint64_t now) const;
+  void Update(std::uint64_t now);
+  static unsigned Line(std::uint64_t now) {
+    return static_cast<unsigned>(now / kLineCycles % kFrameLines);
+  }
+
+ private:
+  std::array<std::uint8_t, 0x40> regs_{};
+  unsigned compare_ = 0;    // raster compare line, 9 bits
+  std::uint8_t flags_ = 0;  // $D019 bits 0-3
+  std::uint8_t mask_ = 0;   // $D01A bits 0-3
+  std::uint64_t last_ = 0;
+};
+
+class C64 {
+ public:
+  explicit C64(const Tune& tune);
+
+  // What drives the tune.
+  enum class Drive {
+    kRaster,        // PSID, VBI speed: its play routine from a raster interrupt once a frame
+    kCiaTimer,      // PSID, CIA speed: its play routine on every CIA 1 timer A underflow
+    kOwnInterrupt,  // play address 0 and RSID: the tune's own handlers through the vectors
+  };
+
+  // Sets up the machine as the tune's header asks and calls its init routine with `subtune` in
+  // A. A PSID's init runs with interrupts off until it returns (or until `init_cycle_limit`,
+  // when the return is forced and init_limited() becomes true); the frames start after it.
+  // Other tunes start running at cycle 0 and their init may never return.
+  void Start(std::uint8_t subtune, bool cia_timed);
+  Drive drive() const { return drive_; }
+  bool init_limited() const { return init_limited_; }
+
+  // Runs to the end of the next frame. Throws Error on a JAM opcode.
+  void RunFrame();
+
+  // The SID registers as last written, at the end of the frame.
+  SidRegisters sid() const;
+  // Cycles in the frame that the CPU spent outside the idle loop: the tune's code, the
+  // interrupt entries and our stand-in's handlers.
+  std::uint32_t frame_cycles() const { return frame_used_; }
+  // Gate-ons seen in the SID's control registers during the frame, if watched.
+  GateWatch& gates() { return gates_; }
+
+  Cpu6502& cpu() { return *cpu_; }
+  std::uint64_t now() const { return now_; }
+  std::uint64_t init_cycle_limit = 5'000'000;
+
+  // For tests: run to the given cycle (interrupts and idle as in RunFrame).
+  void RunTo(std::uint64_t end);
+
+  // Host interface of the CPU (see cpu_detail::FlatMemory).
+  static constexpr bool kDoubleWrite = true;
+  static constexpr bool kPlainReads = false;
+  static constexpr bool kPlainWrites = false;
+  static constexpr bool kSelfLoops = true;
+  void self_loop() { deadline = 0; }
+  std::uint8_t read(std::uint16_t addr, std::uint64_t now) {
+    if ((addr >> 12) == 0xD && io_visible_) return IoRead(addr, now);
+    return mem_[addr];
+  }
+  void write(std::uint16_t addr, std::uint8_t value, std::uint64_t now) {
+    if (addr >= 0xD000) {
+      HighWrite(addr, value, now);
+    } else {
+      mem_[addr] = value;
+      if (addr < 2) PortWritten();
+    }
+  }
+  void i_cleared() {
+    if (irq_line_) deadline = 0;
+  }
+  bool trap(std::uint16_t pc) const { return pc == kIdle || (pc == kDriverReturn && in_driver_ > 0); }
+  std::uint64_t deadline = 0;
+  static constexpr unsigned trap_page = 0xDF;
+
+  // The idle loop's address, and where a play call of our PSID driver returns to. Both lie in
+  // the I/O expansion page, where no tune keeps code; the machine recognises them by address.
+  static constexpr std::uint16_t kIdle = 0xDF00;
+  static constexpr std::uint16_t kDriverReturn = 0xDF10;
+
+ private:
+  std::uint8_t IoRead(std::uint16_t addr, std::uint64_t now);
+  void HighWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
+  void IoWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
+  void PortWritten();
+  bool ExtraSid(std::uint16_t addr) const;
+  void CheckInterrupts();
+  void DriverCall();
+  void DriverReturn();
+  bool SelfLoop() const;
+  std::uint64_t NextEvent() const;
+
+  const Tune& tune_;
+  std::unique_ptr<Cpu6502> cpu_;
+  std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
+  std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
+  std::array<std::uint8_t, 0x20> sid_{};
+  std::array<std::uint8_t, 0x400> color_{};
+  Cia cia1_, cia2_;
+  Vic vic_;
+  GateWatch gates_;
+  bool kernal_visible_ = false;
+  bool io_visible_ = false;
+  bool irq_line_ = false;
+  bool nmi_line_ = false;
+  Drive drive_ = Drive::kOwnInterrupt;
+  std::uint16_t play_ = 0;
+  int in_driver_ = 0;  // nested play calls of our driver
+  bool init_limited_ = false;
+  std::uint64_t now_ = 0;
+  std::uint64_t frame_end_ = 0;
+  std::uint32_t frame_used_ = 0;
+};
+
+// The $01 value that a PSID's routine at `address` is called with: the ROM or I/O above it
+// banked out.
+std::uint8_t BankFor(std::uint16_t address);
+
+}  // namespace siddump
+
+#endif  // SIDDUMP_C64_H_
