@@ -34,10 +34,13 @@ u8 Bcd(unsigned v) { return static_cast<u8>((v / 10) << 4 | (v % 10)); }
 // Our KERNAL stand-in: what a tune without the real ROM needs of it. Every byte is RTS, so a
 // call into any KERNAL routine returns at once, except for these routines of our own:
 //   $FF48  IRQ and BRK entry: saves A, X, Y, then JMP ($0316) for BRK, else JMP ($0314)
-//   $EA31  the default IRQ handler: acknowledges CIA 1, then the exit at $EA81
+//   $EA31  the default IRQ handler: goes on at $EA7E; the rest of the real handler's room, up
+//          to $EA7D, is NOPs, so that handlers that end with a jump into it ($EA7B, say)
+//          also reach the exit
+//   $EA7E  acknowledges CIA 1 and falls through to $EA81
 //   $EA81  interrupt exit: restores Y, X, A, RTI
 //   $FE43  NMI entry: SEI, JMP ($0318)
-//   $FE47  the default NMI handler: saves A, X, Y, acknowledges CIA 2, exit at $FEBC
+//   $FE47  the default NMI handler: saves A, X, Y, acknowledges CIA 2, then NOPs to $FEBC
 //   $FEBC  NMI exit: restores Y, X, A, RTI
 //   $FE66  the default BRK handler: the interrupt exit, so that the program goes on
 //   $FCE2  reset: waits for ever
@@ -53,10 +56,12 @@ constexpr std::array<u8, 0x2000> kStandIn = [] {
                0x29, 0x10, 0xF0, 0x03,        // AND #$10 (B), BEQ +3
                0x6C, 0x16, 0x03,              // JMP ($0316)
                0x6C, 0x14, 0x03});            // JMP ($0314)
-  put(0xEA31, {0xAD, 0x0D, 0xDC, 0x4C, 0x81, 0xEA});
-  put(0xEA81, {0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40});
+  for (u16 at = 0xEA34; at < 0xEA7E; ++at) rom[at - kKernalStart] = 0xEA;
+  for (u16 at = 0xFE4F; at < 0xFEBC; ++at) rom[at - kKernalStart] = 0xEA;
+  put(0xEA31, {0x4C, 0x7E, 0xEA});
+  put(0xEA7E, {0xAD, 0x0D, 0xDC, 0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40});
   put(0xFE43, {0x78, 0x6C, 0x18, 0x03});
-  put(0xFE47, {0x48, 0x8A, 0x48, 0x98, 0x48, 0xAD, 0x0D, 0xDD, 0x4C, 0xBC, 0xFE});
+  put(0xFE47, {0x48, 0x8A, 0x48, 0x98, 0x48, 0xAD, 0x0D, 0xDD});
   put(0xFEBC, {0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40});
   put(0xFE66, {0x4C, 0x81, 0xEA});
   put(0xFCE2, {0x4C, 0xE2, 0xFC});
@@ -433,10 +438,12 @@ void C64::Start(u8 subtune, bool cia_timed) {
     vic_.Write(kControl1, 0x1B, 0);
     vic_.Write(kRaster, 0x00, 0);
     vic_.Write(kIrqMask, 0x01, 0);
-  } else {
-    // The raster interrupt set to line $137 but not enabled, as after a reset.
+  } else if (tune_.rsid) {
+    // The raster interrupt set to line $137 but not enabled, as an RSID expects.
     vic_.Write(kControl1, 0x9B, 0);
     vic_.Write(kRaster, 0x37, 0);
+  } else {
+    vic_.Write(kControl1, 0x1B, 0);  // as the KERNAL leaves it
   }
 
   // Init is called as a subroutine that returns into our idle loop.
@@ -565,7 +572,9 @@ void C64::CheckInterrupts() {
 
 void C64::RunTo(u64 end) {
   Cpu6502& c = *cpu_;
-  const bool until_init_returns = c.pc != kIdle && drive_ != Drive::kOwnInterrupt && in_driver_ == 0 && frame_end_ == 0;
+  // A PSID's init under our driver: the run ends where init returns.
+  const bool until_init_returns =
+      c.pc != kIdle && drive_ != Drive::kOwnInterrupt && in_driver_ == 0 && frame_end_ == 0;
   while (now_ < end) {
     CheckInterrupts();
     if (until_init_returns && c.pc == kIdle) return;
@@ -590,6 +599,7 @@ void C64::RunTo(u64 end) {
     if (c.pc == kDriverReturn && in_driver_ > 0) DriverReturn();
   }
 }
+
 
 void C64::RunFrame() {
   frame_used_ = 0;

@@ -153,7 +153,9 @@ class C64 {
   void i_cleared() {
     if (irq_line_) deadline = 0;
   }
-  bool trap(std::uint16_t pc) const { return pc == kIdle || (pc == kDriverReturn && in_driver_ > 0); }
+  bool trap(std::uint16_t pc) const {
+    return pc == kIdle || (pc == kDriverReturn && in_driver_ > 0);
+  }
   std::uint64_t deadline = 0;
   static constexpr unsigned trap_page = 0xDF;
 
