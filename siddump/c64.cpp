@@ -267,6 +267,10 @@ u8 Vic::Read(unsigned reg, u64 now) {
 }
 
 void Vic::Write(unsigned reg, u8 value, u64 now) {
+  if (reg != kControl1 && reg != kRaster && reg != kIrqFlags && reg != kIrqMask) {
+    regs_[reg] = value;  // colours, sprites, memory pointers: stored for reading back
+    return;
+  }
   Update(now);
   switch (reg) {
     case kControl1:
@@ -374,7 +378,11 @@ void C64::IoWrite(u16 addr, u8 value, u64 now) {
     case 0xD2:
     case 0xD3:
       vic_.Write(addr & 0x3F, value, now);
-      deadline = 0;  // the next interrupt may have moved
+      // The raster compare and the interrupt registers may move the next interrupt.
+      if (const unsigned reg = addr & 0x3F; reg == kControl1 || reg == kRaster || reg == kIrqFlags ||
+                                            reg == kIrqMask) {
+        deadline = 0;
+      }
       break;
     case 0xD4:
     case 0xD5:
@@ -382,16 +390,18 @@ void C64::IoWrite(u16 addr, u8 value, u64 now) {
     case 0xD7:
       if (ExtraSid(addr)) break;
       sid_[addr & 0x1F] = value;
-      gates_.Write(static_cast<u16>(0xD400 | (addr & 0x1F)), value);
+      if (watch_gates) gates_.Write(static_cast<u16>(0xD400 | (addr & 0x1F)), value);
       break;
     case 0xDC:
-      cia1_.Write(addr & 0x0F, value, now);
-      deadline = 0;
+    case 0xDD: {
+      // Timers, their control and the interrupt mask may move the next interrupt; ports do not.
+      const unsigned reg = addr & 0x0F;
+      (addr < 0xDD00 ? cia1_ : cia2_).Write(reg, value, now);
+      if (reg >= kTimerALo && reg != kSerial && !(reg >= kTodTenths && reg <= kTodHours)) {
+        deadline = 0;
+      }
       break;
-    case 0xDD:
-      cia2_.Write(addr & 0x0F, value, now);
-      deadline = 0;
-      break;
+    }
     case 0xDE:
     case 0xDF:
       break;
@@ -479,7 +489,6 @@ void C64::Start(u8 subtune, bool cia_timed) {
   PortWritten();
   c.p &= static_cast<u8>(~kFlagI);
   frame_end_ = (now_ + kFrameCycles - 1) / kFrameCycles * kFrameCycles;
-  now_ = std::max(now_, frame_end_);
 }
 
 bool C64::SelfLoop() const {

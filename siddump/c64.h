@@ -122,8 +122,9 @@ class C64 {
   // Cycles in the frame that the CPU spent outside the idle loop: the tune's code, the
   // interrupt entries and our stand-in's handlers.
   std::uint32_t frame_cycles() const { return frame_used_; }
-  // Gate-ons seen in the SID's control registers during the frame, if watched.
+  // Gate-ons seen in the SID's control registers during the frame, when watch_gates is set.
   GateWatch& gates() { return gates_; }
+  bool watch_gates = false;
 
   Cpu6502& cpu() { return *cpu_; }
   std::uint64_t now() const { return now_; }

@@ -64,6 +64,7 @@ std::string_view DriveText(C64::Drive drive) {
 void DumpRealTime(const Tune& tune, const Options& o, bool cia_timed, const NoteTable& notes,
                   Writer& w, std::ostream& err) {
   const auto c64 = std::make_unique<C64>(tune);
+  c64->watch_gates = o.gate_ons_in_frame;
   c64->Start(static_cast<std::uint8_t>(o.subtune), cia_timed);
   if (c64->init_limited()) Warn(err, msg::kInitLimit);
   Preamble(w, tune, o, notes[kMiddleC], DriveText(c64->drive()));

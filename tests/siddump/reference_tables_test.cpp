@@ -110,7 +110,16 @@ TEST_P(ReferenceTable, SameLines) {
     patched = std::make_unique<test::TempFile>(bytes);
     sid = patched->path();
   }
-  const test::DumpResult r = DumpFile(sid, t.args);
+  // The reference calls the play routine once a frame, whatever the tune asks for; the tunes
+  // that by default run on the real-time machine are compared in that model (-r0).
+  std::vector<std::string> args = t.args;
+  {
+    std::ifstream in(sid, std::ios::binary);
+    const test::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Tune tune = ParseTune(bytes);
+    if (tune.rsid || tune.play == 0 || tune.cia_timed(1)) args.push_back("-r0");
+  }
+  const test::DumpResult r = DumpFile(sid, args);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> got = test::Lines(r.out);
 
@@ -182,14 +191,20 @@ TEST(ReferenceTables, DataEndingAtFfffDumps) {
   EXPECT_EQ(lines[0], "Load address: $EEE0 Init address: $EEE0 Play address: $EEE6");
 }
 
-// Our own reading of the tune whose init address is 0: it initialises and plays.
+// Our own reading of the tune whose init address is 0: it initialises and plays, called once a
+// frame through the vector it installed, and on the real-time machine through its own raster
+// interrupt.
 TEST(ReferenceTables, InitZeroStartsAtTheLoadAddress) {
   const fs::path sid = kSids / "f1_simulator.sid";
   if (!fs::exists(sid)) GTEST_SKIP() << "no " << sid;
-  const test::DumpResult r = DumpFile(sid.string(), {"-t5"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("New play address is $7F64"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find(" G-4 B7 "), std::string::npos);
+  const test::DumpResult per_frame = DumpFile(sid.string(), {"-t5", "-r0"});
+  EXPECT_EQ(per_frame.status, 0) << per_frame.err;
+  EXPECT_NE(per_frame.err.find("New play address is $7F64"), std::string::npos) << per_frame.err;
+  EXPECT_NE(per_frame.out.find(" G-4 B7 "), std::string::npos);
+  const test::DumpResult real_time = DumpFile(sid.string(), {"-t5"});
+  EXPECT_EQ(real_time.status, 0) << real_time.err;
+  EXPECT_EQ(real_time.err, "");
+  EXPECT_NE(real_time.out.find(" G-4 B7 "), std::string::npos);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(Run, PreambleAndSubtune) {
       MakePsid(0x1000, 0x1000, 0x1008, {0x8D, 0x00, 0xD4, 0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0x60}));
   const test::DumpResult r = Dump({f.path(), "-a300", "-f5", "-t2", "-c10C4"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  // Song 45 (sub-tune 300 AND $FF = 44, 0-based) is past the header's one song: played anyway.
+  EXPECT_EQ(r.err, "Warning: song 45 is beyond the tune's 1 songs, playing it anyway\n");
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 7u + 100u);
   EXPECT_EQ(lines[0], "Load address: $1000 Init address: $1000 Play address: $1008");
@@ -74,7 +75,7 @@ TEST(Run, PlayAddressZeroUsesTheVectorThatInitSet) {
     // handler at $1010: LDA #$1F; STA $D418; RTI
     code.insert(code.end(), {0xA9, 0x1F, 0x8D, 0x18, 0xD4, 0x40});
     const TempFile f(MakePsid(0x1000, 0x1000, 0, code));
-    const test::DumpResult r = Dump({f.path(), "-t1"});
+    const test::DumpResult r = Dump({f.path(), "-t1", "-r0"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, Warning(msg::kPlayAddressZero) + std::string(msg::kNewPlayAddress) + "1010\n");
     const std::vector<std::string> lines = Lines(r.out);

@@ -1,0 +1,364 @@
+// The real-time C64: the CIA's timers and interrupt control, the VIC's raster interrupt, the
+// NMI edge and the $01 banking, on the chips alone and as small programs on the machine.
+#include "siddump/c64.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "siddump/options.h"
+#include "tiny_tune.h"
+
+namespace siddump {
+namespace {
+
+using test::Bytes;
+
+// --- CIA alone ------------------------------------------------------------------------------
+
+// Timer A with latch 100 started at cycle 1000 counts 100, 99, ... 0 and underflows on the
+// next cycle: 101 cycles a period.
+TEST(Cia, TimerUnderflowRaisesTheInterruptOnItsCycle) {
+  Cia cia;
+  cia.Write(0x04, 100, 0);
+  cia.Write(0x05, 0, 0);
+  cia.Write(0x0D, 0x81, 0);         // enable timer A's interrupt
+  cia.Write(0x0E, 0x11, 1000);      // start, force load
+  EXPECT_EQ(cia.NextEvent(), 1101u);
+  EXPECT_FALSE(cia.Interrupt(1100));
+  EXPECT_EQ(cia.Read(0x04, 1100), 0);
+  EXPECT_TRUE(cia.Interrupt(1101));
+  EXPECT_EQ(cia.Read(0x04, 1101), 100);  // reloaded from the latch
+  // Reading the ICR names the source with bit 7 and clears it.
+  EXPECT_EQ(cia.Read(0x0D, 1102), 0x81);
+  EXPECT_FALSE(cia.Interrupt(1102));
+  EXPECT_EQ(cia.Read(0x0D, 1103), 0x00);
+  // Continuous: the next underflow one period later.
+  EXPECT_EQ(cia.NextEvent(), 1202u);
+  EXPECT_FALSE(cia.Interrupt(1201));
+  EXPECT_TRUE(cia.Interrupt(1202));
+}
+
+TEST(Cia, OneShotStopsAfterItsUnderflow) {
+  Cia cia;
+  cia.Write(0x04, 10, 0);
+  cia.Write(0x05, 0, 0);
+  cia.Write(0x0E, 0x19, 0);  // start, one-shot, force load
+  EXPECT_EQ(cia.Read(0x0D, 11) & 0x01, 0x01);
+  EXPECT_EQ(cia.Read(0x0E, 12) & 0x01, 0x00);  // stopped
+  EXPECT_EQ(cia.Read(0x04, 500), 10);          // holds the latch
+  EXPECT_EQ(cia.Read(0x0D, 500), 0x00);        // no second underflow
+}
+
+TEST(Cia, MaskedSourceFlagsWithoutInterrupt) {
+  Cia cia;
+  cia.Write(0x04, 10, 0);
+  cia.Write(0x05, 0, 0);
+  cia.Write(0x0E, 0x11, 0);
+  EXPECT_EQ(cia.NextEvent(), kNever);  // nothing enabled: no event to stop for
+  EXPECT_FALSE(cia.Interrupt(100));
+  EXPECT_EQ(cia.Read(0x0D, 100), 0x01);  // flagged, bit 7 clear
+  // Enabling a source that is already flagged switches the output on at once.
+  cia.Read(0x0D, 0);
+  EXPECT_FALSE(cia.Interrupt(105));
+  cia.Write(0x0D, 0x81, 111);
+  EXPECT_TRUE(cia.Interrupt(111));
+}
+
+TEST(Cia, TimerBCountsTimerAUnderflows) {
+  Cia cia;
+  cia.Write(0x04, 9, 0);  // A: 10 cycles a period
+  cia.Write(0x05, 0, 0);
+  cia.Write(0x06, 2, 0);  // B: 3 underflows of A
+  cia.Write(0x07, 0, 0);
+  cia.Write(0x0D, 0x82, 0);  // only B's interrupt
+  cia.Write(0x0F, 0x51, 0);  // B: count A, start, force load
+  cia.Write(0x0E, 0x11, 0);
+  EXPECT_FALSE(cia.Interrupt(29));
+  EXPECT_TRUE(cia.Interrupt(30));
+  EXPECT_EQ(cia.Read(0x0D, 30), 0x83);
+}
+
+// --- VIC alone ------------------------------------------------------------------------------
+
+TEST(Vic, RasterRegistersFollowTheClock) {
+  Vic vic;
+  struct Case {
+    std::uint64_t cycle;
+    std::uint8_t d012, d011_bit7;
+  };
+  const Case cases[] = {
+      {0, 0, 0}, {62, 0, 0}, {63, 1, 0}, {255 * 63, 255, 0}, {256 * 63, 0, 0x80},
+      {311 * 63 + 62, 55, 0x80}, {kFrameCycles, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cycle);
+    EXPECT_EQ(vic.Read(0x12, c.cycle), c.d012);
+    EXPECT_EQ(vic.Read(0x11, c.cycle) & 0x80, c.d011_bit7);
+  }
+}
+
+TEST(Vic, RasterInterruptAtTheLineAskedForAndAcknowledged) {
+  Vic vic;
+  vic.Write(0x11, 0x9B, 0);  // bit 8 of the compare line
+  vic.Write(0x12, 0x05, 0);  // line $105 = 261
+  vic.Write(0x1A, 0x01, 0);
+  EXPECT_EQ(vic.NextEvent(0), 261u * 63);
+  EXPECT_FALSE(vic.Interrupt(261 * 63 - 1));
+  EXPECT_TRUE(vic.Interrupt(261 * 63));
+  EXPECT_EQ(vic.Read(0x19, 261 * 63), 0xF1);
+  vic.Write(0x19, 0x01, 261 * 63 + 10);  // a 1 bit acknowledges
+  EXPECT_FALSE(vic.Interrupt(261 * 63 + 10));
+  EXPECT_EQ(vic.NextEvent(261 * 63 + 10), kFrameCycles + 261u * 63);
+}
+
+// --- Programs on the machine ----------------------------------------------------------------
+
+// An RSID-like tune at $1000: the program runs from cycle 0 with the environment a real C64
+// gives after starting it, and its handlers come through the vectors.
+Tune ProgramTune(const Bytes& code) {
+  Tune t;
+  t.rsid = true;
+  t.version = 2;
+  t.load = t.init = 0x1000;
+  t.songs = 1;
+  t.data = code;
+  return t;
+}
+
+// Code fragments.
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+Bytes Sta(std::uint16_t addr, std::uint8_t value) {  // LDA #value; STA addr
+  return {0xA9, value, 0x8D, static_cast<std::uint8_t>(addr), static_cast<std::uint8_t>(addr >> 8)};
+}
+const Bytes kSei = {0x78};
+const Bytes kCli = {0x58};
+const Bytes kWait = {0x4C, 0x00, 0x00};  // JMP * (patched by Place)
+
+struct Program {
+  Bytes main;     // at $1000
+  Bytes handler;  // at $1100
+};
+
+// The main program ends in a JMP to itself; the handler is at $1100.
+std::unique_ptr<C64> Place(const Program& p, Tune& keep) {
+  Bytes code = p.main;
+  const std::size_t wait = code.size();
+  code.insert(code.end(), {0x4C, static_cast<std::uint8_t>(0x00 + wait), 0x10});
+  code.resize(0x100, 0xEA);
+  code.insert(code.end(), p.handler.begin(), p.handler.end());
+  keep = ProgramTune(code);
+  auto c64 = std::make_unique<C64>(keep);
+  c64->Start(0, false);
+  return c64;
+}
+
+// Handler through $0314: counts in $02, acknowledges by reading $DC0D and leaves through $EA81.
+const Bytes kCountingHandler = {0xE6, 0x02, 0xAD, 0x0D, 0xDC, 0x4C, 0x81, 0xEA};
+
+TEST(C64, KernalTimerInterruptsSixtyTimesASecond) {
+  Tune t;
+  const auto c64 = Place({Cat({Sta(0x0314, 0x00), Sta(0x0315, 0x11)}), kCountingHandler}, t);
+  c64->RunTo(985'248);  // one second of a PAL C64
+  EXPECT_EQ(c64->cpu().mem[0x02], 59);  // the KERNAL's $4025 gives 59.99 a second
+}
+
+TEST(C64, TimerProgrammedByTheTuneSetsTheRate) {
+  // Timer A at 985248 / 25 cycles a period: 25 interrupts a second, as a 25 Hz tune asks.
+  Tune t;
+  const std::uint16_t latch = 985'248 / 25 - 1;
+  const auto c64 = Place({Cat({kSei, Sta(0x0314, 0x00), Sta(0x0315, 0x11),
+                               Sta(0xDC04, static_cast<std::uint8_t>(latch)),
+                               Sta(0xDC05, static_cast<std::uint8_t>(latch >> 8)),
+                               Sta(0xDC0E, 0x11), kCli}),
+                          kCountingHandler},
+                         t);
+  c64->RunTo(2 * 985'248 + 1000);
+  EXPECT_EQ(c64->cpu().mem[0x02], 50);
+}
+
+TEST(C64, RasterInterruptReadsItsLine) {
+  // Handler: LDA $D012; STA $03; INC $D019 (acknowledges through the dummy write); exit.
+  Tune t;
+  const auto c64 = Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0xD011, 0x1B), Sta(0xD012, 0x80),
+                               Sta(0xD01A, 0x01), Sta(0x0314, 0x00), Sta(0x0315, 0x11), kCli}),
+                          {0xE6, 0x02, 0xAD, 0x12, 0xD0, 0x85, 0x03, 0xEE, 0x19, 0xD0, 0x4C, 0x81,
+                           0xEA}},
+                         t);
+  c64->RunTo(3 * kFrameCycles);
+  EXPECT_EQ(c64->cpu().mem[0x02], 3);  // once a frame, acknowledged each time
+  // The handler reads $D012 some 40 cycles after the line began: still line $80.
+  EXPECT_EQ(c64->cpu().mem[0x03], 0x80);
+}
+
+TEST(C64, NmiOnTheEdgeOnly) {
+  // CIA 2 timer A every 1000 cycles raises NMI through $0318. A handler that acknowledges
+  // ($DD0D read) gets every one; one that does not leaves the output on: no second edge.
+  struct Case {
+    const char* name;
+    Bytes handler;
+    int count;
+  };
+  const Case cases[] = {
+      {"acknowledged", {0xE6, 0x02, 0x2C, 0x0D, 0xDD, 0x40}, 9},  // INC $02; BIT $DD0D; RTI
+      {"not acknowledged", {0xE6, 0x02, 0x40}, 1},                // INC $02; RTI
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tune t;
+    const auto c64 = Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0x0318, 0x00), Sta(0x0319, 0x11),
+                                 Sta(0xDD04, 0xE7), Sta(0xDD05, 0x03), Sta(0xDD0D, 0x81),
+                                 Sta(0xDD0E, 0x11)}),
+                            c.handler},
+                           t);
+    c64->RunTo(10'000);  // NMI ignores the I flag
+    EXPECT_EQ(c64->cpu().mem[0x02], c.count);
+  }
+}
+
+TEST(C64, BankingByThePort) {
+  struct Case {
+    const char* name;
+    std::uint8_t port;
+    std::uint8_t read_e000;  // after writing $5A there
+    std::uint8_t read_d418;  // after writing $0F there
+    std::uint8_t sid_volume;
+  };
+  // $37: KERNAL and I/O visible, $35: I/O only, $34: all RAM.
+  const Case cases[] = {
+      {"kernal and io", 0x37, 0x60, 0x00, 0x0F},
+      {"io only", 0x35, 0x5A, 0x00, 0x0F},
+      {"all ram", 0x34, 0x5A, 0x0F, 0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tune t;
+    const auto c64 =
+        Place({Cat({kSei, Sta(0x0001, c.port), Sta(0xE000, 0x5A), Sta(0xD418, 0x0F),
+                    {0xAD, 0x00, 0xE0, 0x85, 0x04, 0xAD, 0x18, 0xD4, 0x85, 0x05},  // reads
+                    Sta(0x0001, 0x35), {0xAD, 0x00, 0xE0, 0x85, 0x06}}),           // RAM under
+               {}},
+              t);
+    c64->RunTo(2000);
+    EXPECT_EQ(c64->cpu().mem[0x04], c.read_e000);  // RTS of our stand-in, or the RAM
+    EXPECT_EQ(c64->cpu().mem[0x05], c.read_d418);  // write-only SID register, or the RAM
+    EXPECT_EQ(c64->cpu().mem[0x06], 0x5A);         // the write reached the RAM in any case
+    EXPECT_EQ(c64->sid().mode, c.sid_volume);
+  }
+}
+
+TEST(C64, IdleTimeIsSkippedAndNotCounted) {
+  Tune t;
+  const auto c64 = Place({Cat({kSei}), {}}, t);
+  c64->RunFrame();
+  EXPECT_LT(c64->frame_cycles(), 100u);  // a few instructions, then JMP * until the frame ends
+  EXPECT_GE(c64->now(), std::uint64_t{kFrameCycles});
+}
+
+TEST(C64, JamIsAnError) {
+  Tune t;
+  const auto c64 = Place({{0x02}, {}}, t);
+  EXPECT_THROW(c64->RunFrame(), Error);
+}
+
+// --- The PSID driver through the whole dump ---------------------------------------------------
+
+struct DriverCase {
+  const char* name;
+  std::uint32_t speed;  // the header's speed bits
+  Bytes init;           // at $1000; play at $1040 counts its calls in voice 1's frequency
+  std::vector<std::string> args;
+  const char* line3;
+  const char* last_freq;  // voice 1's frequency on the 50th line
+};
+
+void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
+
+class Driver : public testing::TestWithParam<DriverCase> {};
+
+TEST_P(Driver, PlayCallsFollowTheTunesTiming) {
+  const DriverCase& c = GetParam();
+  Bytes code = c.init;
+  code.push_back(0x60);
+  code.resize(0x40, 0xEA);
+  // INC $02; LDA $02; STA $D400; RTS (SID registers read back as 0, so the count is in RAM)
+  code.insert(code.end(), {0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x00, 0xD4, 0x60});
+  Bytes file = test::MakePsid(0x1000, 0x1000, 0x1040, code);
+  test::SetBe16(file, psid::kSpeed, static_cast<std::uint16_t>(c.speed >> 16));
+  test::SetBe16(file, psid::kSpeed + 2, static_cast<std::uint16_t>(c.speed));
+  const test::TempFile f(file);
+  std::vector<std::string_view> args = {f.path(), "-t1"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const test::DumpResult r = test::Dump(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = test::Lines(r.out);
+  ASSERT_EQ(lines.size(), 57u);
+  EXPECT_EQ(lines[2], c.line3);
+  EXPECT_EQ(lines[56].substr(10, 4), c.last_freq);
+}
+
+const Bytes kTimer25Hz = {0xA9, 0x06, 0x8D, 0x04, 0xDC,   // LDA #$06; STA $DC04
+                          0xA9, 0x9A, 0x8D, 0x05, 0xDC};  // LDA #$9A; STA $DC05: $9A06
+
+INSTANTIATE_TEST_SUITE_P(
+    Psid, Driver,
+    testing::Values(
+        DriverCase{"VbiPerFrame", 0, {}, {}, "Calling playroutine for 50 frames, starting from frame 0",
+                   "0032"},
+        DriverCase{"VbiRealTime", 0, {}, {"-r1"},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
+                   "play from a raster interrupt",
+                   "0032"},
+        // The timer runs from power-on, and the 50th line is sampled at cycle 19,656 x 51 (the
+        // first frame starts at the first frame edge after init): 61 underflows of 16,422
+        // cycles; with the 25 Hz latch, 1 + 25 (the first period is the KERNAL's).
+        DriverCase{"Cia60Hz", 1, {}, {},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
+                   "play on CIA 1 timer A interrupts",
+                   "003D"},
+        DriverCase{"Cia25HzSetByInit", 1, kTimer25Hz, {},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
+                   "play on CIA 1 timer A interrupts",
+                   "001A"},
+        DriverCase{"CiaForcedPerFrame", 1, kTimer25Hz, {"-r0"},
+                   "Calling playroutine for 50 frames, starting from frame 0", "0032"}),
+    [](const testing::TestParamInfo<DriverCase>& info) { return info.param.name; });
+
+// --- Gate-ons within a frame ------------------------------------------------------------------
+
+// Play: gate off, then on again (a hard restart) within each call. The frame's end always shows
+// the gate on, so only -g sees the gate-ons after the first.
+TEST(GateOnsInFrame, HardRestartShowsOnEveryLineWithTheOption) {
+  const Bytes code = {
+      0xA9, 0x68, 0x8D, 0x00, 0xD4, 0xA9, 0x11, 0x8D, 0x01, 0xD4,  // freq $1168 (C-4)
+      0x60,                                                        // init: RTS
+      0xA9, 0x40, 0x8D, 0x04, 0xD4,                                // play: LDA #$40; STA $D404
+      0xA9, 0x41, 0x8D, 0x04, 0xD4, 0x60};                         // LDA #$41; STA $D404; RTS
+  const test::TempFile f(test::MakePsid(0x1000, 0x1000, 0x100B, code));
+  for (const char* model : {"-r0", "-r1"}) {
+    SCOPED_TRACE(model);
+    const test::DumpResult plain = test::Dump({f.path(), "-t1", model});
+    const test::DumpResult watched = test::Dump({f.path(), "-t1", "-g", model});
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(watched.status, 0);
+    const std::vector<std::string> a = test::Lines(plain.out), b = test::Lines(watched.out);
+    ASSERT_EQ(a.size(), 57u);
+    ASSERT_EQ(b.size(), 57u);
+    EXPECT_EQ(a[7].substr(10, 16), "1168  C-4 B0  41");
+    EXPECT_EQ(a[8].substr(10, 16), "....  ... ..  ..");
+    EXPECT_EQ(b[7].substr(10, 16), "1168  C-4 B0  41");
+    EXPECT_EQ(b[8].substr(10, 16), "1168  C-4 B0  41");
+    EXPECT_EQ(b[56].substr(10, 16), "1168  C-4 B0  41");
+    // Voices without gate-ons are untouched by the option.
+    EXPECT_EQ(a[8].substr(38), b[8].substr(38));
+  }
+}
+
+}  // namespace
+}  // namespace siddump
