@@ -36,6 +36,10 @@ const std::set<std::string> kCutoffFromAllBitsOfD415 = {"burger", "dance_at_nigh
 // a copy whose init address points at a zero byte of the zero page, as the reference did.
 const std::set<std::string> kInitZeroCalledAsIs = {"f1_simulator"};
 
+// An RSID that is a BASIC program: the reference ran its bytes as machine code and printed a
+// silent table; ours refuses it (we have no BASIC interpreter). Checked on its own below.
+const std::set<std::string> kBasicPrograms = {"c_prg_ex01_basic"};
+
 // The names drop the comma of "-n6,5".
 const std::map<std::string, std::vector<std::string>> kOptionNames = {{"n65p2", {"-n6,5", "-p2"}}};
 
@@ -96,6 +100,7 @@ class ReferenceTable : public testing::TestWithParam<Table> {};
 
 TEST_P(ReferenceTable, SameLines) {
   const Table& t = GetParam();
+  if (kBasicPrograms.contains(t.tune)) GTEST_SKIP() << "a BASIC program, refused";
   const std::vector<std::string> want = test::Lines(Slurp(kTables / t.file));
   std::string sid = (kSids / (t.tune + ".sid")).string();
 
@@ -189,6 +194,17 @@ TEST(ReferenceTables, DataEndingAtFfffDumps) {
   const std::vector<std::string> lines = test::Lines(r.out);
   ASSERT_EQ(lines.size(), 3007u);
   EXPECT_EQ(lines[0], "Load address: $EEE0 Init address: $EEE0 Play address: $EEE6");
+}
+
+TEST(ReferenceTables, BasicProgramIsRefused) {
+  const fs::path sid = kSids / "c_prg_ex01_basic.sid";
+  if (!fs::exists(sid)) GTEST_SKIP() << "no " << sid;
+  const test::DumpResult r = DumpFile(sid.string(), {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "Error: the tune is a BASIC program (RSID with the BASIC flag), which needs the C64's "
+            "BASIC interpreter; it cannot be played here\n");
 }
 
 // Our own reading of the tune whose init address is 0: it initialises and plays, called once a
