@@ -44,7 +44,8 @@ DumpRun* DumpRun::Start(const QString& program, const QStringList& arguments,
   process.setArguments(arguments);
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(outputPath, QIODevice::Truncate);
-  run->errors_.setFileTemplate(QDir(QDir::tempPath()).filePath(QStringLiteral("tovarel-XXXXXX.err")));
+  run->errors_.setFileTemplate(
+      QDir(QDir::tempPath()).filePath(QStringLiteral("tovarel-XXXXXX.err")));
   if (run->errors_.open()) {
     process.setStandardErrorFile(run->errors_.fileName());
   } else {
@@ -92,6 +93,14 @@ QString DumpRun::ErrorOutput() {
 void DumpRun::Release() {
   released_ = true;
   if (process_.state() == QProcess::NotRunning) deleteLater();
+}
+
+int DumpRun::Running() {
+  int running = 0;
+  for (const DumpRun* run : LiveRuns()) {
+    if (run->process_.state() != QProcess::NotRunning) ++running;
+  }
+  return running;
 }
 
 void DumpRun::Ended() {

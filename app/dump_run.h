@@ -47,6 +47,9 @@ class DumpRun final : public QObject {
   // The window is done with the run: it deletes itself once the program has ended.
   void Release();
 
+  // How many of the dump programs started are still running.
+  static int Running();
+
  private:
   DumpRun() = default;
   void Ended();

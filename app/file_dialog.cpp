@@ -95,10 +95,9 @@ bool FileDialog::Execute(QWidget* owner) {
     return extension.isEmpty() ? defaultExt_ : extension;
   };
   dialog.setDefaultSuffix(suffixFor(filters_.isEmpty() ? QString() : filters_.first()));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&dialog, suffixFor](const QString& filter) {
-                     dialog.setDefaultSuffix(suffixFor(filter));
-                   });
+  QObject::connect(
+      &dialog, &QFileDialog::filterSelected, &dialog,
+      [&dialog, suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
   // The dialog starts in the current folder, or in the folder of its file name.
   dialog.setDirectory(QDir::currentPath());
   if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
