@@ -1,6 +1,7 @@
 #include "app/dump_run.h"
 
 #include <QDir>
+#include <QFile>
 #include <QList>
 
 #include "dump/texts.h"
@@ -58,6 +59,9 @@ DumpRun* DumpRun::Start(const QString& program, const QStringList& arguments,
     delete run;
     return nullptr;
   }
+  // The program holds the error file open now, and so does the run: its name can go, so
+  // that nothing is left behind by a run that outlives the window.
+  if (run->errors_.isOpen()) QFile::remove(run->errors_.fileName());
   return run;
 }
 

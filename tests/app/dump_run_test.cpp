@@ -290,7 +290,7 @@ class DumpRunTest : public QObject {
       QCOMPARE(int{done.Boxes()[0].icon}, int{QMessageBox::NoIcon});
       QCOMPARE(done.Boxes()[0].title, QStringLiteral("Tovarel"));
       // Room for the caption beside a window manager's buttons: openbox cut it to "T... el"
-      // in the 150 pixels that the text alone needs.
+      // in the 144 pixels that the text alone needs.
       QVERIFY2(done.Boxes()[0].width >= 200, qPrintable(QString::number(done.Boxes()[0].width)));
       const QByteArray written = testing_window::ReadFile(mine);
       QVERIFY(written.size() > 1000);
