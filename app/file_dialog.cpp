@@ -16,6 +16,23 @@ namespace {
 // sure of here.
 constexpr QDir::Filters kListing = QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot;
 
+// The extension of a filter with one plain mask: "A2T" for "... (*.A2T)"; empty for several
+// masks or wildcards in the extension ("*.*").
+QString PlainExtension(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+  if (open < 0 || !filter.endsWith(QLatin1Char(')'))) return {};
+  const QString mask = filter.mid(open + 1, filter.size() - open - 2).trimmed();
+  if (!mask.startsWith(QLatin1String("*."))) return {};
+  const QString extension = mask.mid(2);
+  for (const QChar c : extension) {
+    if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('.') || c.isSpace() ||
+        c == QLatin1Char(';')) {
+      return {};
+    }
+  }
+  return extension;
+}
+
 class PickerDialog final : public QFileDialog {
  public:
   PickerDialog(QWidget* owner, FileDialog::Kind kind) : QFileDialog(owner), kind_(kind) {}
@@ -36,12 +53,13 @@ class PickerDialog final : public QFileDialog {
                     .arg(files.first()));
             return;
           }
+          // Yes is the default, as in the platform's dialog: Enter creates the file.
           if (QMessageBox::question(
                   this, windowTitle(),
                   QString::fromUtf8(texts::kCreatePrompt.data(),
                                     static_cast<qsizetype>(texts::kCreatePrompt.size()))
                       .arg(files.first()),
-                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes) {
             return;
           }
         }
@@ -70,7 +88,16 @@ bool FileDialog::Execute(QWidget* owner) {
   dialog.setFileMode(kind_ == Kind::Open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setNameFilters(filters_);
   if (!filters_.isEmpty()) dialog.selectNameFilter(filters_.first());
-  dialog.setDefaultSuffix(defaultExt_);
+  // A name typed without an extension gets the chosen filter's where it has a plain one,
+  // as the platform's dialog does, else DefaultExt.
+  const auto suffixFor = [this](const QString& filter) {
+    const QString extension = PlainExtension(filter);
+    return extension.isEmpty() ? defaultExt_ : extension;
+  };
+  dialog.setDefaultSuffix(suffixFor(filters_.isEmpty() ? QString() : filters_.first()));
+  QObject::connect(
+      &dialog, &QFileDialog::filterSelected, &dialog,
+      [&dialog, suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
   // The dialog starts in the current folder, or in the folder of its file name.
   dialog.setDirectory(QDir::currentPath());
   if (!fileName_.isEmpty()) dialog.selectFile(fileName_);

@@ -1,25 +1,29 @@
 #include "app/form1.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/dump_run.h"
 #include "app/file_dialog.h"
 #include "app/memo.h"
 #include "convert/a2t_writer.h"
@@ -37,6 +41,7 @@ std::uint8_t Speed = 6;
 std::uint8_t LineSkip = 0;
 QString StartDir;
 DumpStore DumpTable;
+QString DumpTablePath;
 CrcTableType CrcTable{};
 TForm1* Form1 = nullptr;
 
@@ -48,6 +53,13 @@ QString Text(std::string_view text) {
 
 // File names go to the C library in the encoding of the file system.
 std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Whether two paths name one file, also through links; false where either names none.
+bool SameFile(const QString& a, const QString& b) {
+  if (a.isEmpty() || b.isEmpty()) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(FileSystemPath(a), FileSystemPath(b), error);
+}
 
 QPushButton* MakeButton(QWidget* parent, std::string_view caption, QRect geometry) {
   auto* button = new QPushButton(Text(caption), parent);
@@ -123,20 +135,30 @@ void AddApplicationFonts() {
   (void)added;
 }
 
-void StartDumpTool(const QString& sidPath, const QString& txtPath) {
-  // The TXT file is created or emptied here; where that fails the program is not started.
+QString DumpProgramPath() {
+  const QString name = QString::fromUtf8(kDumpProgram);
+  const QString inStartDir = QDir(StartDir).filePath(name);
+  if (QFileInfo(inStartDir).isFile()) return inStartDir;
+  return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+DumpStart StartDumpTool(const QString& sidPath, const QString& txtPath) {
+  // Created or emptied here, for reading too: a file that the load could not read later
+  // is refused now, before the dump program runs and before the view is emptied.
   {
     QFile txt(txtPath);
-    if (!txt.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!txt.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+      throw IoError(texts::kIoCreate, txtPath.toStdString(), txt.errorString().toStdString());
+    }
   }  // closed: from now on only the dump program writes it
-  QProcess tool;
-  tool.setProgram(QDir(StartDir).filePath(QString::fromUtf8(kDumpProgram)));
+  DumpStart start;
+  start.program = DumpProgramPath();
   // Started directly, never through a shell: the SID path is one argument, whatever it holds.
-  tool.setArguments({QStringLiteral("-a") + QString::number(SongIndex),
-                     QStringLiteral("-t") + QString::number(SongLength), sidPath});
-  tool.setStandardOutputFile(txtPath, QIODevice::Truncate);
-  // Detached: not waited for, not watched, and not ended with the window.
-  tool.startDetached();
+  start.run = DumpRun::Start(start.program,
+                             {QStringLiteral("-a") + QString::number(SongIndex),
+                              QStringLiteral("-t") + QString::number(SongLength), sidPath},
+                             txtPath, &start.reason);
+  return start;
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Tool) {
@@ -277,6 +299,15 @@ void TForm1::RunHandler(Body&& body) {
 
 void TForm1::ShowBox(QMessageBox::Icon icon, const QString& text) {
   QMessageBox box(icon, Text(texts::kBoxCaption), text, QMessageBox::Ok, this);
+  // Paths and the dump program's messages are shown as they are, never as markup.
+  box.setTextFormat(Qt::PlainText);
+  // A box as narrow as "Conversion done" leaves a window manager's title bar no room for
+  // the caption beside its buttons; the box sizes itself to its grid, so the grid gets a
+  // row as wide as the caption needs.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(kMinBoxWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.exec();
 }
 
@@ -348,20 +379,49 @@ void TForm1::Button1Click() {
     return;
   }
   // Emptying the TXT file first would destroy the tune before the dump program reads it.
-  const QFileInfo txt(txtPath);
-  if (txt.exists() && txt.canonicalFilePath() == sid.canonicalFilePath()) {
+  if (SameFile(txtPath, sidPath)) {
     ShowBox(QMessageBox::Critical, Text(texts::kTxtFileIsSidFile));
     return;
   }
-  StartDumpTool(sidPath, txtPath);
+  const DumpStart start = StartDumpTool(sidPath, txtPath);  // a TXT file error ends it here
+  if (start.run == nullptr) {
+    ShowBox(QMessageBox::Critical, Text(texts::kCannotStartProgram) + QStringLiteral(" \"") +
+                                       QDir::toNativeSeparators(start.program) +
+                                       QStringLiteral("\": ") + start.reason);
+    return;
+  }
   // The user's OK, however the box is closed, is the only sign that the table is complete.
   ShowBox(QMessageBox::NoIcon, Text(texts::kPressOkWhenDone));
+  ReportDumpRun(*start.run);
+  start.run->Release();
   LoadDumpTable(Edit2->text());
+}
+
+void TForm1::ReportDumpRun(DumpRun& run) {
+  // A program still running is not waited for: the load reads what it has written so far.
+  if (!run.HasEnded()) return;
+  QString message = run.ErrorOutput();
+  if (run.Failed()) {
+    if (message.isEmpty()) {
+      message = run.Crashed() ? Text(texts::kDumpCrashed)
+                              : Text(texts::kDumpFailedStatus) + QString::number(run.ExitCode());
+    }
+    ShowBox(QMessageBox::Critical, message);
+  } else if (!message.isEmpty()) {
+    ShowBox(QMessageBox::Information, message);  // warnings; the table is complete
+  }
 }
 
 void TForm1::LoadDumpTable(const QString& path) {
   Memo1->clear();
-  tovarel::LoadDumpTable(FileSystemPath(path), DumpTable);
+  try {
+    tovarel::LoadDumpTable(FileSystemPath(path), DumpTable);
+  } catch (const IoError& error) {
+    // Unless the file could not be opened, the store now holds (part of) its table.
+    if (!std::string_view(error.what()).starts_with(texts::kIoOpen)) DumpTablePath = path;
+    throw;
+  }
+  DumpTablePath = path;
   // One character per byte, as the table was written.
   const std::string text = MemoTableText(DumpTable);
   Memo1->setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
@@ -386,22 +446,33 @@ void TForm1::ShowFirstRowHighlight() {
 
 void TForm1::Memo1Click() { ShowFirstRowHighlight(); }
 
-void TForm1::Button2Click() {
-  const QString path = Edit3->text();
+bool TForm1::RefuseConversion(const QString& path) {
   if (const auto message = CheckConversionInputs(FileSystemPath(path), DumpTable.DumpLineCount)) {
     ShowBox(QMessageBox::Information, Text(*message));
-    return;
+    return true;
   }
+  // Writing the pattern file would destroy the tune, or the table it is made from.
+  if (SameFile(path, Edit1->text())) {
+    ShowBox(QMessageBox::Critical, Text(texts::kPatternFileIsSidFile));
+    return true;
+  }
+  if (SameFile(path, DumpTablePath)) {
+    ShowBox(QMessageBox::Critical, Text(texts::kPatternFileIsTxtFile));
+    return true;
+  }
+  return false;
+}
+
+void TForm1::Button2Click() {
+  const QString path = Edit3->text();
+  if (RefuseConversion(path)) return;
   a2t::WriteA2tFile(FileSystemPath(path), DumpTable, {Speed, LineSkip}, CrcTable);
   ShowBox(QMessageBox::NoIcon, Text(texts::kConversionDone));
 }
 
 void TForm1::Button6Click() {
   const QString path = Edit3->text();
-  if (const auto message = CheckConversionInputs(FileSystemPath(path), DumpTable.DumpLineCount)) {
-    ShowBox(QMessageBox::Information, Text(*message));
-    return;
-  }
+  if (RefuseConversion(path)) return;
   sng::WriteSngFile(FileSystemPath(path), DumpTable, {Speed, LineSkip});
   ShowBox(QMessageBox::NoIcon, Text(texts::kConversionDone));
 }

@@ -25,6 +25,7 @@ class QPushButton;
 
 namespace tovarel::window {
 
+class DumpRun;
 class FileDialog;
 class Memo;
 
@@ -33,12 +34,15 @@ extern std::uint8_t SongIndex;    // sub-tune handed to the dump program, 0..255
 extern std::uint16_t SongLength;  // seconds the dump program plays, 1..900
 extern std::uint8_t Speed;        // table lines per pattern row, 1..15
 extern std::uint8_t LineSkip;     // table lines skipped before the first row, 0..255
-// The current folder when the window was created; the dump program is looked for there.
+// The current folder when the window was created; the dump program is looked for there
+// first.
 extern QString StartDir;
 extern DumpStore DumpTable;
+// The TXT file that DumpTable was loaded from; empty before the first load.
+extern QString DumpTablePath;
 extern CrcTableType CrcTable;
 
-// The dump program's file name in StartDir.
+// The dump program's file name, in StartDir or beside the window's own executable.
 #ifdef Q_OS_WIN
 inline constexpr const char* kDumpProgram = "siddump.exe";
 #else
@@ -51,6 +55,9 @@ inline constexpr int kClientHeight = 487;
 inline constexpr int kFontPixels = 11;     // Tahoma 8 pt at 96 dpi
 inline constexpr int kMemoFontPixels = 9;  // Lucida Console
 inline constexpr const char* kTahomaFile = "/usr/share/wine/fonts/tahoma.ttf";
+// Message boxes are at least this wide, so that a window manager's title bar shows the
+// caption "Tovarel" in full beside its buttons.
+inline constexpr int kMinBoxWidth = 200;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -113,6 +120,10 @@ class TForm1 : public QWidget {
   template <typename Body>
   void RunHandler(Body&& body);
   void ShowBox(QMessageBox::Icon icon, const QString& text);
+  // After the user's OK: the dump program's failure or warning, where it has ended.
+  void ReportDumpRun(DumpRun& run);
+  // The checks both converters make before they write; true when one refused (box shown).
+  bool RefuseConversion(const QString& path);
 
   bool centred_ = false;
 };
@@ -123,8 +134,21 @@ extern TForm1* Form1;
 // Adds the Tahoma font file where it is installed; quietly nothing otherwise.
 void AddApplicationFonts();
 
-// Starts the dump program in StartDir on the SID file, its standard output into the TXT
-// file (created or emptied first). Not waited for; a failure is not reported.
-void StartDumpTool(const QString& sidPath, const QString& txtPath);
+// Where the dump program is: in StartDir where a file of that name is there, else beside
+// the window's own executable (an installed window started from another folder).
+QString DumpProgramPath();
+
+// What StartDumpTool did: the program it started or tried to start, and the run, or the
+// system's reason why the program could not be started.
+struct DumpStart {
+  QString program;
+  DumpRun* run = nullptr;
+  QString reason;
+};
+
+// Creates or empties the TXT file, then starts the dump program on the SID file with
+// SongIndex and SongLength, its standard output into the TXT file. Not waited for.
+// Throws IoError when the TXT file cannot be created or emptied: nothing is started then.
+DumpStart StartDumpTool(const QString& sidPath, const QString& txtPath);
 
 }  // namespace tovarel::window

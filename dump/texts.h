@@ -19,11 +19,22 @@ inline constexpr std::string_view kSidFileNotFound = "SID-File not found";
 inline constexpr std::string_view kPressOkWhenDone = "Press OK when SIDDUMP has finished";
 // The dump's output would overwrite the tune it reads.
 inline constexpr std::string_view kTxtFileIsSidFile = "The TXT-File is the SID-File";
+// The dump program cannot be started: "<this> "<path>": <the system's reason>".
+inline constexpr std::string_view kCannotStartProgram = "Cannot start program";
+// The dump program ended with a failure and wrote nothing to its error output; the first
+// is followed by its exit status.
+inline constexpr std::string_view kDumpFailedStatus = "SIDDUMP failed with exit status ";
+inline constexpr std::string_view kDumpCrashed = "SIDDUMP ended abnormally";
+// Ends the dump program's error output where the box shows only its beginning.
+inline constexpr std::string_view kDumpOutputCut = "...";
 
 // The two converters.
 inline constexpr std::string_view kSelectPatternFile = "Please select a Pattern-File";
 inline constexpr std::string_view kConvertSidFirst = "Please convert a SID file";
 inline constexpr std::string_view kConversionDone = "Conversion done";
+// The pattern file would overwrite the tune or the table that was converted.
+inline constexpr std::string_view kPatternFileIsSidFile = "The Pattern-File is the SID-File";
+inline constexpr std::string_view kPatternFileIsTxtFile = "The Pattern-File is the TXT-File";
 
 // Captions of the controls.
 inline constexpr std::string_view kGroupSiddump = "SIDDUMP Controls";

@@ -1,5 +1,8 @@
 // "SID -> TXT", the table view and the two converters, driven through the window with a
 // fake dump program in the window's StartDir.
+#include "app/dump_run.h"
+
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -7,11 +10,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include "convert/a2t_writer.h"
 #include "convert/sng_writer.h"
+#include "dump/io_error.h"
 #include "modal_driver.h"
 #include "window_fixture.h"
 
@@ -23,17 +28,58 @@ using testing_window::WindowHarness;
 
 namespace {
 
-// The fake records its arguments (NUL-separated) and prints table.txt from its folder. It
-// renames its record last, so the record's presence means the table is complete.
-// With a file "delay" beside it, it first sleeps a second.
-constexpr const char* kFakeDump = R"(#!/bin/sh
+// The fake records its arguments (NUL-separated), prints table.txt from its folder and
+// stderr.txt to its error output. It renames its record last, so the record's presence means
+// the table is complete. With a file "delay" beside it, it first sleeps a second; it ends
+// with the status in a file "status", or killed where there is a file "crash".
+constexpr const char* kFakeDump = R"sh(#!/bin/sh
 dir=$(dirname "$0")
 [ -f "$dir/delay" ] && sleep 1
 : > "$dir/args.part"
 for a in "$@"; do printf '%s\000' "$a" >> "$dir/args.part"; done
 [ -f "$dir/table.txt" ] && cat "$dir/table.txt"
+[ -f "$dir/stderr.txt" ] && cat "$dir/stderr.txt" >&2
 mv "$dir/args.part" "$dir/args"
-)";
+[ -f "$dir/crash" ] && kill -KILL $$
+[ -f "$dir/status" ] && exit "$(cat "$dir/status")"
+exit 0
+)sh";
+
+QString Shared(const QString& path) {
+  return QDir(QStringLiteral(TOVAREL_SHARED_DIR)).filePath(path);
+}
+
+// Root may write any file. For the cases about permissions the window works under the file
+// system identity of an ordinary user (Linux), so that it meets them as a user would; the
+// scratch folder is opened to that user. Nothing changes for a test not run as root.
+class OrdinaryUserFiles {
+ public:
+  explicit OrdinaryUserFiles(const QString& folder) {
+    if (::geteuid() != 0) return;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther | QFile::ExeOther);
+    root_ = true;
+    // The group too: root's group would meet the group's (empty) permissions.
+    previousGroup_ = ::setfsgid(kNobody);
+    previous_ = ::setfsuid(kNobody);
+    // Each call returns the identity it replaced: a second one tells whether the first took.
+    works_ = ::setfsuid(kNobody) == static_cast<int>(kNobody) &&
+             ::setfsgid(kNobody) == static_cast<int>(kNobody);
+  }
+  ~OrdinaryUserFiles() {
+    if (!root_) return;
+    ::setfsuid(static_cast<uid_t>(previous_));
+    ::setfsgid(static_cast<gid_t>(previousGroup_));
+  }
+  bool Works() const { return !root_ || works_; }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool root_ = false;
+  bool works_ = false;
+  int previous_ = 0;
+  int previousGroup_ = 0;
+};
 
 QString Lines(int first, int count) {
   QStringList lines;
@@ -244,6 +290,9 @@ class DumpRunTest : public QObject {
       QCOMPARE(done.Boxes()[0].text, QStringLiteral("Conversion done"));
       QCOMPARE(int{done.Boxes()[0].icon}, int{QMessageBox::NoIcon});
       QCOMPARE(done.Boxes()[0].title, QStringLiteral("Tovarel"));
+      // Room for the caption beside a window manager's buttons: openbox cut it to "T... el"
+      // in the 144 pixels that the text alone needs.
+      QVERIFY2(done.Boxes()[0].width >= 200, qPrintable(QString::number(done.Boxes()[0].width)));
       const QByteArray written = testing_window::ReadFile(mine);
       QVERIFY(written.size() > 1000);
       QVERIFY(written == testing_window::ReadFile(expected));
@@ -285,6 +334,9 @@ class DumpRunTest : public QObject {
     TForm1& f = harness_.form();
     QVERIFY(testing_window::WriteFile(harness_.Path("table.txt"), testing_window::TableFile(3)));
     QVERIFY(testing_window::WriteFile(harness_.Path("delay"), ""));
+    // What it will say once it ends is not waited for either.
+    QVERIFY(testing_window::WriteFile(harness_.Path("stderr.txt"), "Error: too late"));
+    QVERIFY(testing_window::WriteFile(harness_.Path("status"), "1"));
     f.Edit1->setText(QStringLiteral("tune.sid"));
     f.Edit2->setText(QStringLiteral("out.txt"));
     ModalDriver driver;
@@ -295,6 +347,8 @@ class DumpRunTest : public QObject {
     });
     QTest::mouseClick(f.Button1, Qt::LeftButton);
     QVERIFY(runningAtTheBox);
+    QCOMPARE(driver.Boxes().size(), std::size_t{1});
+    QCOMPARE(driver.Unexpected(), 0);
     QCOMPARE(int{DumpTable.DumpLineCount}, 0);
     QCOMPARE(f.Memo1->toPlainText(), QString(200, QLatin1Char('\n')));
     const QString args = harness_.Path("args");
@@ -306,8 +360,7 @@ class DumpRunTest : public QObject {
   }
 
   // A later, shorter table never shows lines of the earlier one. A TXT file that cannot be
-  // created: the program is not started, the box comes all the same, and the load's error
-  // shows in an error box; the earlier table stays in the store and still converts.
+  // opened for the load shows the error; the earlier table stays in the store and converts.
   void loadReplacesTheViewAndKeepsTheStoreOnOpenFailure() {
     TForm1& f = harness_.form();
     QVERIFY(testing_window::WriteFile(harness_.Path("long.txt"), testing_window::TableFile(250)));
@@ -332,30 +385,25 @@ class DumpRunTest : public QObject {
 
     f.LoadDumpTable(harness_.Path("short.txt"));
 
-    // The TXT folder does not exist: nothing started, the box, then the open error.
-    f.Edit1->setText(QStringLiteral("tune.sid"));
-    f.Edit2->setText(harness_.Path("no such folder/out.txt"));
-    ModalDriver driver;
-    driver.Expect(ModalDriver::Ok());
-    driver.Expect(ModalDriver::Ok());
-    QTest::mouseClick(f.Button1, Qt::LeftButton);
-    QVERIFY(driver.AllStepsRun());
-    QCOMPARE(driver.Boxes().size(), std::size_t{2});
-    QCOMPARE(driver.Boxes()[0].text, QStringLiteral("Press OK when SIDDUMP has finished"));
-    const BoxRecord& error = driver.Boxes()[1];
-    QCOMPARE(error.title, QStringLiteral("Tovarel"));
-    QCOMPARE(int{error.icon}, int{QMessageBox::Critical});
-    QVERIFY2(error.text.contains(harness_.Path("no such folder/out.txt")), qPrintable(error.text));
-    QTest::qWait(100);
-    QVERIFY(!QFile::exists(harness_.Path("args")));
-    // The memo stays empty; the store keeps the short table, which still converts.
+    // A TXT file gone by the time of the load: the open error, the memo left empty, and the
+    // store keeps the short table, which still converts.
+    bool thrown = false;
+    try {
+      f.LoadDumpTable(harness_.Path("gone.txt"));
+    } catch (const tovarel::IoError& error) {
+      thrown = true;
+      QCOMPARE(QString::fromUtf8(error.what()),
+               "Cannot open file \"" + harness_.Path("gone.txt") + "\": No such file or directory");
+    }
+    QVERIFY(thrown);
     QCOMPARE(f.Memo1->toPlainText(), QString());
     QCOMPARE(int{DumpTable.DumpLineCount}, 12);
     f.Edit3->setText(harness_.Path("kept.sng"));
+    ModalDriver driver;
     driver.Expect(ModalDriver::Ok());
     QTest::mouseClick(f.Button6, Qt::LeftButton);
-    QCOMPARE(driver.Boxes().size(), std::size_t{3});
-    QCOMPARE(driver.Boxes()[2].text, QStringLiteral("Conversion done"));
+    QCOMPARE(driver.Boxes().size(), std::size_t{1});
+    QCOMPARE(driver.Boxes()[0].text, QStringLiteral("Conversion done"));
   }
 
   void highlightAtTheEndOfTheView_data() {
@@ -440,7 +488,270 @@ class DumpRunTest : public QObject {
     QCOMPARE(QFileInfo(harness_.Path("fine.a2t")).size(), qint64{147632});
   }
 
+  // The TXT file cannot be created or emptied: the system's reason with the path at once, and
+  // nothing else happens: no program, no "Press OK" box, the shown table, the store and the
+  // file stay as they were.
+  void txtFileThatCannotBeWrittenStopsAtOnce_data() {
+    QTest::addColumn<QString>("txt");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "no such folder/out.txt"
+                                    << "No such file or directory";
+    QTest::newRow("a folder") << "folder.txt"
+                              << "Is a directory";
+    QTest::newRow("read-only file") << "read-only.txt"
+                                    << "Permission denied";
+    QTest::newRow("unreadable file") << "unreadable.txt"
+                                     << "Permission denied";
+    QTest::newRow("read-only folder") << "locked/out.txt"
+                                      << "Permission denied";
+  }
+
+  void txtFileThatCannotBeWrittenStopsAtOnce() {
+    QFETCH(QString, txt);
+    QFETCH(QString, reason);
+    TForm1& f = harness_.form();
+    const QString path = harness_.Path(txt);
+    QVERIFY(testing_window::WriteFile(harness_.Path("earlier.txt"), testing_window::TableFile(10)));
+    f.LoadDumpTable(harness_.Path("earlier.txt"));
+    const QString shown = f.Memo1->toPlainText();
+    QByteArray before;
+    if (txt == "folder.txt") QVERIFY(QDir().mkdir(path));
+    if (txt == "locked/out.txt") {
+      QVERIFY(QDir().mkdir(harness_.Path("locked")));
+      QVERIFY(QFile::setPermissions(harness_.Path("locked"), QFile::ReadOwner | QFile::ExeOwner |
+                                                                 QFile::ReadOther |
+                                                                 QFile::ExeOther));
+    }
+    if (txt.endsWith("able.txt") || txt == "read-only.txt") {
+      QVERIFY(testing_window::WriteFile(path, testing_window::TableFile(3)));
+      before = testing_window::ReadFile(path);
+      QVERIFY(QFile::setPermissions(path, txt == "read-only.txt"
+                                              ? QFile::ReadOwner | QFile::ReadOther
+                                              : QFile::WriteOwner | QFile::WriteOther));
+    }
+    f.Edit1->setText(QStringLiteral("tune.sid"));
+    f.Edit2->setText(path);
+    ModalDriver driver;
+    driver.Expect(ModalDriver::Ok());
+    {
+      OrdinaryUserFiles user(harness_.DirPath());
+      if (!user.Works()) QSKIP("cannot take an ordinary user's file permissions as root");
+      QTest::mouseClick(f.Button1, Qt::LeftButton);
+    }
+    QCOMPARE(driver.Boxes().size(), std::size_t{1});
+    QCOMPARE(driver.Boxes()[0].title, QStringLiteral("Tovarel"));
+    QCOMPARE(int{driver.Boxes()[0].icon}, int{QMessageBox::Critical});
+    QCOMPARE(driver.Boxes()[0].text, "Cannot create file \"" + path + "\": " + reason);
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(harness_.Path("args")));
+    QCOMPARE(f.Memo1->toPlainText(), shown);
+    QCOMPARE(int{DumpTable.DumpLineCount}, 12);
+    if (!before.isEmpty()) {
+      QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+      QCOMPARE(testing_window::ReadFile(path), before);
+    }
+  }
+
+  // A dump program that cannot be started: its full path and the system's reason, and neither
+  // the "Press OK" box nor the load.
+  void dumpProgramThatCannotStartIsReported() {
+    TForm1& f = harness_.form();
+    QVERIFY(QFile::setPermissions(harness_.Path("siddump"), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(testing_window::WriteFile(harness_.Path("earlier.txt"), testing_window::TableFile(10)));
+    f.LoadDumpTable(harness_.Path("earlier.txt"));
+    const QString shown = f.Memo1->toPlainText();
+    f.Edit1->setText(QStringLiteral("tune.sid"));
+    f.Edit2->setText(QStringLiteral("out.txt"));
+    ModalDriver driver;
+    driver.Expect(ModalDriver::Ok());
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QCOMPARE(driver.Boxes().size(), std::size_t{1});
+    QCOMPARE(driver.Boxes()[0].title, QStringLiteral("Tovarel"));
+    QCOMPARE(int{driver.Boxes()[0].icon}, int{QMessageBox::Critical});
+    // Found in StartDir, so not looked for beside the executable.
+    QCOMPARE(driver.Boxes()[0].text,
+             "Cannot start program \"" + QDir::currentPath() + "/siddump\": Permission denied");
+    QCOMPARE(f.Memo1->toPlainText(), shown);
+    QCOMPARE(int{DumpTable.DumpLineCount}, 12);
+  }
+
+  // Started from a folder without the dump program, the window runs the one beside its own
+  // executable: a real tune dumped, loaded and converted, equal to the reference table.
+  void realDumpFromAnotherFolder() {
+    const QString tune = Shared("sids/monty_on_the_run.sid");
+    const QString reference = Shared("tables/monty_on_the_run.a0.t60.txt");
+    if (!QFile::exists(tune) || !QFile::exists(reference)) QSKIP("no ../shared/sids or tables");
+    if (const char* why = UseRealDump()) QSKIP(why);
+    TForm1& f = harness_.form();
+    f.Edit1->setText(tune);
+    f.Edit2->setText(QStringLiteral("out.txt"));
+    ModalDriver driver;
+    driver.Expect(ModalDriver::OkWhen([] { return DumpRun::Running() == 0; }));
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QCOMPARE(driver.Boxes().size(), std::size_t{1});  // no failure, no warning
+    QCOMPARE(testing_window::ReadFile(harness_.Path("out.txt")),
+             testing_window::ReadFile(reference));
+
+    tovarel::DumpStore expected;
+    tovarel::LoadDumpTable(reference.toStdString(), expected);
+    QCOMPARE(int{DumpTable.DumpLineCount}, 3002);  // two headings, 60 s of 50 frames
+    QCOMPARE(DumpTable.DumpLineCount, expected.DumpLineCount);
+    for (std::size_t i = 0; i < expected.DumpLineCount; ++i) {
+      QVERIFY(DumpTable.Line(i) == expected.Line(i));
+    }
+    QCOMPARE(testing_window::MemoLines(f.Memo1)[2].toStdString(), std::string(expected.Line(2)));
+
+    f.Edit3->setText(harness_.Path("out.a2t"));
+    driver.Expect(ModalDriver::Ok());
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    QCOMPARE(driver.Boxes().size(), std::size_t{2});
+    QCOMPARE(driver.Boxes()[1].text, QStringLiteral("Conversion done"));
+    tovarel::CrcTableType crc;
+    tovarel::BuildCrcTable(crc);
+    tovarel::a2t::WriteA2tFile(harness_.Path("ref.a2t").toStdString(), expected, {6, 0}, crc);
+    QVERIFY(testing_window::ReadFile(harness_.Path("out.a2t")) ==
+            testing_window::ReadFile(harness_.Path("ref.a2t")));
+  }
+
+  // After the OK: the program's failure in an error box, its warnings in an information box,
+  // as it wrote them (as plain text, only the beginning of a long output); then the load.
+  void dumpProgramMessagesAfterTheOk_data() {
+    QTest::addColumn<QString>("sid");  // "real:" and a tune for the real program
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<QString>("ending");  // the fake's: a status, or "crash"
+    QTest::addColumn<int>("icon");        // -1: no box after the OK
+    QTest::addColumn<QString>("text");
+    const int info = QMessageBox::Information, error = QMessageBox::Critical;
+    QTest::newRow("real: a text file as tune") << "real:notes.sid" << QByteArray() << "" << error
+                                               << "Error: not a SID file (no PSID or RSID magic)";
+    // The program's own words, as it writes them when run alone (empty text below).
+    QTest::newRow("real: a BASIC tune")
+        << "real:" + Shared("sids/c_prg_ex01_basic.sid") << QByteArray() << "" << error << "";
+    QTest::newRow("fails silently")
+        << "tune.sid" << QByteArray() << "3" << error << "SIDDUMP failed with exit status 3";
+    QTest::newRow("killed") << "tune.sid" << QByteArray() << "crash" << error
+                            << "SIDDUMP ended abnormally";
+    QTest::newRow("warns in markup")
+        << "tune.sid" << QByteArray("Warning: <b>not bold</b> & \"kept\"\r\n\n") << "0" << info
+        << "Warning: <b>not bold</b> & \"kept\"";
+    QByteArray many;
+    QStringList first;
+    for (int i = 1; i <= 30; ++i) {
+      many += "Error: line " + QByteArray::number(i) + "\n";
+      if (i <= 20) first << QStringLiteral("Error: line %1").arg(i);
+    }
+    QTest::newRow("long output cut")
+        << "tune.sid" << many << "1" << error << first.join('\n') + "\n...";
+    QTest::newRow("silent success") << "tune.sid" << QByteArray() << "0" << -1 << "";
+  }
+
+  void dumpProgramMessagesAfterTheOk() {
+    QFETCH(QString, sid);
+    QFETCH(QByteArray, errors);
+    QFETCH(QString, ending);
+    QFETCH(int, icon);
+    QFETCH(QString, text);
+    TForm1& f = harness_.form();
+    if (sid.startsWith("real:")) {
+      sid = sid.mid(5);
+      if (sid == "notes.sid") {
+        QVERIFY(testing_window::WriteFile(harness_.Path(sid), std::string(200, 'x')));
+      }
+      if (!QFile::exists(sid)) QSKIP("no ../shared/sids");  // relative: in the scratch folder
+      if (const char* why = UseRealDump()) QSKIP(why);
+      if (text.isEmpty()) {
+        QProcess alone;
+        alone.start(QCoreApplication::applicationDirPath() + "/siddump",
+                    {QStringLiteral("-a0"), QStringLiteral("-t60"), sid});
+        QVERIFY(alone.waitForFinished());
+        QVERIFY(alone.exitCode() != 0);
+        text = QString::fromUtf8(alone.readAllStandardError()).trimmed();
+        QVERIFY2(text.startsWith("Error: "), qPrintable(text));
+      }
+    } else {
+      QVERIFY(testing_window::WriteFile(harness_.Path("table.txt"), testing_window::TableFile(3)));
+      if (!errors.isEmpty()) {
+        QVERIFY(testing_window::WriteFile(harness_.Path("stderr.txt"), errors.toStdString()));
+      }
+      QVERIFY(testing_window::WriteFile(harness_.Path(ending == "crash" ? "crash" : "status"),
+                                        ending.toStdString()));
+    }
+    f.Edit1->setText(sid);
+    f.Edit2->setText(QStringLiteral("out.txt"));
+    ModalDriver driver;
+    driver.Expect(ModalDriver::OkWhen([] { return DumpRun::Running() == 0; }));
+    if (icon >= 0) driver.Expect(ModalDriver::Ok());
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QCOMPARE(driver.Unexpected(), 0);
+    QCOMPARE(driver.Boxes().size(), std::size_t{icon >= 0 ? 2u : 1u});
+    if (icon >= 0) {
+      const BoxRecord& box = driver.Boxes()[1];
+      QCOMPARE(box.title, QStringLiteral("Tovarel"));
+      QCOMPARE(int{box.icon}, icon);
+      QCOMPARE(box.text, text);
+      QCOMPARE(box.format, Qt::PlainText);
+      QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    // Loaded as always: the table, with its 200 memo lines, whatever the program said.
+    tovarel::DumpStore written;
+    tovarel::LoadDumpTable(harness_.Path("out.txt").toStdString(), written);
+    QCOMPARE(DumpTable.DumpLineCount, written.DumpLineCount);
+    QCOMPARE(testing_window::MemoLines(f.Memo1).size(), 201);
+  }
+
+  // The pattern file may not be the tune (Edit1) or the table the store was loaded from,
+  // however the path is spelt and whatever Edit2 names now; both files stay as they were.
+  void patternFileMayNotBeTheTuneOrTheTable_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    const QString sid = QStringLiteral("The Pattern-File is the SID-File");
+    const QString txt = QStringLiteral("The Pattern-File is the TXT-File");
+    QTest::newRow("the tune") << "tune.sid" << sid;
+    QTest::newRow("the tune, spelt otherwise") << "./sub/../tune.sid" << sid;
+    QTest::newRow("a link to the tune") << "link.sid" << sid;
+    QTest::newRow("a hard link to the tune") << "hard.sid" << sid;
+    QTest::newRow("the loaded table") << "t.txt" << txt;
+    QTest::newRow("a link to the loaded table") << "link.txt" << txt;
+  }
+
+  void patternFileMayNotBeTheTuneOrTheTable() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    TForm1& f = harness_.form();
+    const std::string table = testing_window::TableFile(20);
+    QVERIFY(testing_window::WriteFile(harness_.Path("t.txt"), table));
+    QVERIFY(QDir().mkdir(harness_.Path("sub")));
+    QVERIFY(QFile::link(harness_.Path("tune.sid"), harness_.Path("link.sid")));
+    QVERIFY(QFile::link(harness_.Path("t.txt"), harness_.Path("link.txt")));
+    QCOMPARE(::link(qPrintable(harness_.Path("tune.sid")), qPrintable(harness_.Path("hard.sid"))),
+             0);
+    f.LoadDumpTable(harness_.Path("t.txt"));
+    f.Edit1->setText(QStringLiteral("tune.sid"));
+    f.Edit2->setText(QStringLiteral("other.txt"));
+    f.Edit3->setText(pattern);
+    for (QPushButton* button : {f.Button2, f.Button6}) {
+      ModalDriver driver;
+      driver.Expect(ModalDriver::Ok());
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(driver.Boxes().size(), std::size_t{1});
+      QCOMPARE(driver.Boxes()[0].title, QStringLiteral("Tovarel"));
+      QCOMPARE(int{driver.Boxes()[0].icon}, int{QMessageBox::Critical});
+      QCOMPARE(driver.Boxes()[0].text, text);
+    }
+    QCOMPARE(testing_window::ReadFile(harness_.Path("tune.sid")), QByteArray("PSID"));
+    QCOMPARE(testing_window::ReadFile(harness_.Path("t.txt")), QByteArray::fromStdString(table));
+  }
+
  private:
+  // The real dump program, beside the test's executable as beside the window's; the fake in
+  // the scratch folder (StartDir) is removed. Gives the reason to skip, or nothing.
+  const char* UseRealDump() {
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + "/siddump")) {
+      return "no siddump beside the test program";
+    }
+    return QFile::remove(harness_.Path("siddump")) ? nullptr : "cannot remove the fake";
+  }
+
   WindowHarness harness_;
 };
 

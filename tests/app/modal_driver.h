@@ -29,6 +29,8 @@ struct BoxRecord {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
+  Qt::TextFormat format = Qt::AutoText;
+  int width = 0;  // of the box as shown, without the window manager's frame
 };
 
 class ModalDriver {
@@ -119,7 +121,8 @@ class ModalDriver {
     }
     lastHandled_ = modal;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+      boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                        box->textFormat(), box->width()});
     }
     if (steps_.empty()) {
       ++unexpected_;

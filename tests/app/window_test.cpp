@@ -531,6 +531,49 @@ class WindowTest : public QObject {
     }
   }
 
+  // The save dialogs as the platform's own: a name typed without an extension gets the
+  // chosen filter's, and Enter answers the question whether to create the file with Yes.
+  void saveDialogsTakeTheChosenFiltersExtension_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("downs");  // Down keys in the filter list
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("TXT") << 2 << 0 << "fresh"
+                         << "fresh.TXT";
+    QTest::newRow("pattern, SNG filter") << 3 << 0 << "song"
+                                         << "song.SNG";
+    QTest::newRow("pattern, A2T filter") << 3 << 1 << "song"
+                                         << "song.A2T";
+    QTest::newRow("pattern, A2T filter, own extension") << 3 << 1 << "song.sng"
+                                                        << "song.sng";
+  }
+
+  void saveDialogsTakeTheChosenFiltersExtension() {
+    QFETCH(int, which);
+    QFETCH(int, downs);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    TForm1& f = harness_.form();
+    QLineEdit* edit = which == 2 ? f.Edit2 : f.Edit3;
+    ModalDriver driver;
+    driver.Expect([downs, typed](QWidget* w) {
+      if (auto* combo = w->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        combo->setFocus();
+        for (int i = 0; i < downs; ++i) QTest::keyClick(combo, Qt::Key_Down);
+      }
+      ModalDriver::TypeFile(typed)(w);
+    });
+    driver.Expect([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+    QTest::mouseClick(which == 2 ? f.Button4 : f.Button5, Qt::LeftButton);
+    QVERIFY(driver.AllStepsRun());
+    QCOMPARE(driver.Unexpected(), 0);
+    QCOMPARE(driver.Boxes().size(), std::size_t{1});
+    QVERIFY2(driver.Boxes()[0].text.contains(result + "\nThis file does not exist."),
+             qPrintable(driver.Boxes()[0].text));
+    QCOMPARE(QFileInfo(edit->text()).absoluteFilePath(),
+             QFileInfo(harness_.Path(result)).absoluteFilePath());
+  }
+
   // What the pickers refuse: a missing file to open, a folder that does not exist, and a
   // new file the user does not want created. The edit keeps its text.
   void dialogsRefuseWhatTheyMust_data() {
