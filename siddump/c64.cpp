@@ -247,14 +247,13 @@ u64 Vic::NextEvent(u64 now) const {
 }
 
 u8 Vic::Read(unsigned reg, u64 now) {
-  Update(now);
-  const unsigned line = Line(now);
   switch (reg) {
     case kControl1:
-      return static_cast<u8>((regs_[kControl1] & 0x7F) | ((line & 0x100) ? 0x80 : 0));
+      return static_cast<u8>((regs_[kControl1] & 0x7F) | ((Line(now) & 0x100) ? 0x80 : 0));
     case kRaster:
-      return static_cast<u8>(line);
+      return static_cast<u8>(Line(now));
     case kIrqFlags:
+      Update(now);
       return static_cast<u8>(flags_ | 0x70 | ((flags_ & mask_) ? 0x80 : 0));
     case kIrqMask:
       return static_cast<u8>(mask_ | 0xF0);
@@ -295,7 +294,10 @@ void Vic::Write(unsigned reg, u8 value, u64 now) {
 // --- The machine ----------------------------------------------------------------------------
 
 C64::C64(const Tune& tune)
-    : tune_(tune), cpu_(std::make_unique<Cpu6502>()), mem_(cpu_->mem) {
+    : tune_(tune),
+      cpu_(std::make_unique<Cpu6502>()),
+      mem_(cpu_->mem),
+      extra_sids_(tune.second_sid != 0 || tune.third_sid != 0) {
   // What the KERNAL leaves in RAM after a reset, then the tune loaded over it: the RAM
   // vectors and the PAL flag.
   mem_[0x0314] = 0x31;

@@ -145,6 +145,12 @@ class C64 {
   }
   void write(std::uint16_t addr, std::uint8_t value, std::uint64_t now) {
     if (addr >= 0xD000) {
+      // The SID's registers take the most writes of all I/O (sample players write them in a
+      // loop), so they are stored here without the I/O dispatch.
+      if ((addr & 0xFC00) == 0xD400 && io_visible_ && !extra_sids_ && !watch_gates) {
+        sid_[addr & 0x1F] = value;
+        return;
+      }
       HighWrite(addr, value, now);
     } else {
       mem_[addr] = value;
@@ -186,6 +192,7 @@ class C64 {
   Cia cia1_, cia2_;
   Vic vic_;
   GateWatch gates_;
+  bool extra_sids_ = false;  // the header names a second or third SID
   bool kernal_visible_ = false;
   bool io_visible_ = false;
   bool irq_line_ = false;

@@ -30,10 +30,12 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void Dump(benchmark::State& state, const std::string& path, std::uint32_t seconds) {
+void Dump(benchmark::State& state, const std::string& path, std::uint32_t seconds,
+          siddump::RunModel model = siddump::RunModel::kAuto) {
   siddump::Options options;
   options.sid_path = path;
   options.seconds = seconds;
+  options.run_model = model;
   NullBuffer null;
   std::ostream out(&null);
   std::ostringstream err;
@@ -95,6 +97,19 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Dump900s/" + tune).c_str(), [path](benchmark::State& s) {
       Dump(s, path, 900);
     })->Unit(benchmark::kMillisecond);
+  }
+  // The tunes that need the real-time C64 (RSID, CIA-timed, play address 0), 900 seconds each
+  // on that model: at most 1 s of CPU time each, 0.25 s where the tune's main program idles.
+  for (const char* tune : {"prophet64_2sid", "f1_simulator", "gt_25_hertz", "burger",
+                           "young_ones", "times_of_lore", "driller", "hotrod", "oversample_3",
+                           "darwin", "electronic_transfer"}) {
+    const std::string path = (sids / (std::string(tune) + ".sid")).string();
+    if (!fs::exists(path)) continue;
+    benchmark::RegisterBenchmark((std::string("RealTime900s/") + tune).c_str(),
+                                 [path](benchmark::State& s) {
+                                   Dump(s, path, 900, siddump::RunModel::kRealTime);
+                                 })
+        ->Unit(benchmark::kMillisecond);
   }
   // The same tune for 1 second: the allocation count must equal the 900-second one.
   const std::string monty = (sids / "monty_on_the_run.sid").string();

@@ -1,5 +1,6 @@
 // Any bytes as a SID file: the loader must accept or refuse them with siddump::Error, and an
-// accepted tune runs a few frames (with a small instruction limit) into the table printer.
+// accepted tune runs a few frames into the table printer: on the per-frame model (with a small
+// instruction limit), then on the real-time C64 (a few frames of C64 time, -g watching).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <span>
 #include <streambuf>
 
+#include "siddump/c64.h"
 #include "siddump/machine.h"
 #include "siddump/table.h"
 #include "siddump/tune.h"
@@ -49,13 +51,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   siddump::TablePrinter table(options, siddump::BuiltInNotes(), writer);
   table.Headings();
 
-  if (m.Init(tune.init_address(), 0).end == siddump::CallEnd::kJam) return 0;
-  const std::uint16_t play = tune.play != 0 ? tune.play : m.InterruptVector();
-  for (int frame = 0; frame < kFrames; ++frame) {
-    m.cpu.Reset();  // a jam stays until reset
-    const siddump::CallResult r = m.Play(play);
-    if (r.end != siddump::CallEnd::kReturned) break;
-    table.Frame(siddump::ReadSid(m.cpu.mem), r.cycles);
+  if (m.Init(tune.init_address(), 0).end != siddump::CallEnd::kJam) {
+    const std::uint16_t play = tune.play != 0 ? tune.play : m.InterruptVector();
+    for (int frame = 0; frame < kFrames; ++frame) {
+      m.cpu.Reset();  // a jam stays until reset
+      const siddump::CallResult r = m.Play(play);
+      if (r.end != siddump::CallEnd::kReturned) break;
+      table.Frame(siddump::ReadSid(m.cpu.mem), r.cycles);
+    }
+  }
+
+  // The real-time machine: a PSID's init gets a short limit, and each frame is 19,656 cycles.
+  try {
+    siddump::C64 c64(tune);
+    c64.init_cycle_limit = 200'000;
+    c64.watch_gates = true;
+    c64.Start(0, (size & 4) != 0);
+    siddump::TablePrinter real_time(options, siddump::BuiltInNotes(), writer);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      c64.RunFrame();
+      real_time.Frame(c64.sid(), c64.frame_cycles(), c64.gates().Take());
+    }
+  } catch (const siddump::Error&) {
+    // a JAM: the dump's error
   }
   writer.Flush();
   return 0;
