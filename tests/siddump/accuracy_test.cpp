@@ -35,7 +35,8 @@ const std::map<std::string, std::string> kNotJudged = {
     {"oversample_3", "plays samples through the volume register"},
     {"darwin", "plays samples through the volume register"},
     {"c_prg_ex01_basic", "a BASIC program: the emulation, without ROMs, runs no BASIC"},
-    {"electronic_transfer", "the emulation, without ROMs, stops on an illegal instruction at 3.9 s"},
+    {"electronic_transfer",
+     "the emulation, without ROMs, stops on an illegal instruction at 3.9 s"},
 };
 
 // Tunes that the per-frame model cannot play as a C64 does (CIA timers, their own interrupt
@@ -113,7 +114,7 @@ TEST_P(GateOnsLikeC64, WithinFivePercent) {
     EXPECT_FALSE(within) << oracle.tune << " is now within 5 % of the C64: " << figures
                          << "; take it out of kNeedsRealTime";
   } else {
-    EXPECT_TRUE(within) << figures;
+    EXPECT_TRUE(within) << "more than 5 % apart: " << figures;
   }
 }
 

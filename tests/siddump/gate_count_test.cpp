@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The state before the first line is all zero, so a first line with the gate on counts.
         Case{"FirstLineCounts", {{"41", "40", "08"}}, {1, 0, 0}},
         // Dots repeat the byte of the line before: a held gate is one gate-on.
-        Case{"DotsHoldTheGate", {{"41", "41", "41"}, {"..", "..", ".."}, {"..", "..", ".."}},
+        Case{"DotsHoldTheGate",
+             {{"41", "41", "41"}, {"..", "..", ".."}, {"..", "..", ".."}},
              {1, 1, 1}},
         Case{"OffThenOnAgain",
              {{"41", "11", "81"}, {"40", "10", "80"}, {"41", "..", "81"}, {"..", "11", "80"}},
@@ -86,11 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CountGateOns, SkipsSeparatorsAndReadsCycleColumns) {
   std::string table = kPreamble;
   table += Line(0, {"41", "00", "00"}) + "\n";
-  table += "+-------+---------------------------+---------------------------+-----------------------"
-           "----+---------------+\n";
+  table +=
+      "+-------+---------------------------+---------------------------+-----------------------"
+      "----+---------------+\n";
   table += Line(1, {"40", "00", "00"}) + " 1259 14 16 |\n";
-  table += "+=======+===========================+===========================+======================="
-           "====+===============+\n";
+  table +=
+      "+=======+===========================+===========================+======================="
+      "====+===============+\n";
   table += Line(2, {"41", "00", "00"});  // no LF after the last line
   std::string error;
   const auto got = CountGateOns(table, &error);

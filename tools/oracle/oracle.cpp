@@ -152,8 +152,8 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
   return o;
 }
 
-// Plays the tune and keeps the first SID's registers after every slice, until `seconds` of
-// frames plus one slice have passed.
+// Plays the tune and keeps the first SID's registers after every slice, until the last frame's
+// edge has passed.
 std::optional<Played> Play(const fs::path& path, const Options& o, std::string& error) {
   SidTune tune(path.string().c_str());
   if (!tune.getStatus()) {
@@ -164,8 +164,7 @@ std::optional<Played> Play(const fs::path& path, const Options& o, std::string& 
     error = "no song " + std::to_string(o.song);
     return std::nullopt;
   }
-  const bool ntsc =
-      o.tune_clock && tune.getInfo()->clockSpeed() == SidTuneInfo::CLOCK_NTSC;
+  const bool ntsc = o.tune_clock && tune.getInfo()->clockSpeed() == SidTuneInfo::CLOCK_NTSC;
 
   // The builder outlives the player, which hands its chips back to it when destroyed.
   ReSIDfpBuilder builder("tovarel-oracle");
