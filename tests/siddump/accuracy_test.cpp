@@ -39,11 +39,12 @@ const std::map<std::string, std::string> kNotJudged = {
      "the emulation, without ROMs, stops on an illegal instruction at 3.9 s"},
 };
 
-// Tunes that the per-frame model cannot play as a C64 does (CIA timers, their own interrupt
-// handlers): their counts are expected outside the tolerance until the dump runs them in real
-// time. A tune that comes within it fails here, so that it is taken out of this set.
-const std::set<std::string> kNeedsRealTime = {
-    "burger", "f1_simulator", "gt_25_hertz", "prophet64_2sid", "times_of_lore", "young_ones",
+// Tunes that our dump does not yet play as a C64 does, so that their counts are expected
+// outside the tolerance: f1_simulator (its own interrupt handler) keeps voices 1 and 2 silent
+// where the emulation plays them from the 8th frame on. A tune that comes within the tolerance
+// fails here, so that it is taken out of this set.
+const std::set<std::string> kNotYetLikeC64 = {
+    "f1_simulator",
 };
 
 struct Oracle {
@@ -110,9 +111,9 @@ TEST_P(GateOnsLikeC64, WithinFivePercent) {
   const bool within = std::abs(ours->Total() - oracle.count.Total()) <= allowed;
   const std::string figures =
       "ours " + Counts(*ours) + ", C64 " + Counts(oracle.count) + " (gate-ons, voices 1-3)";
-  if (kNeedsRealTime.contains(oracle.tune)) {
+  if (kNotYetLikeC64.contains(oracle.tune)) {
     EXPECT_FALSE(within) << oracle.tune << " is now within 5 % of the C64: " << figures
-                         << "; take it out of kNeedsRealTime";
+                         << "; take it out of kNotYetLikeC64";
   } else {
     EXPECT_TRUE(within) << "more than 5 % apart: " << figures;
   }
