@@ -40,9 +40,9 @@ const std::map<std::string, std::string> kNotJudged = {
 };
 
 // Tunes that our dump does not yet play as a C64 does, so that their counts are expected
-// outside the tolerance: f1_simulator (its own interrupt handler) keeps voices 1 and 2 silent
-// where the emulation plays them from the 8th frame on. A tune that comes within the tolerance
-// fails here, so that it is taken out of this set.
+// outside the tolerance: f1_simulator (its own interrupt handler) gives a quarter of the
+// emulation's gate-ons, and its voices 1 and 2 start at frame 161 instead of 7. A tune that
+// comes within the tolerance fails here, so that it is taken out of this set.
 const std::set<std::string> kNotYetLikeC64 = {
     "f1_simulator",
 };
