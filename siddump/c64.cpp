@@ -71,6 +71,8 @@ constexpr std::array<u8, 0x2000> kStandIn = [] {
 
 }  // namespace
 
+const std::array<std::uint8_t, 0x2000>& KernalStandIn() { return kStandIn; }
+
 std::uint8_t BankFor(std::uint16_t address) {
   if (address < 0xA000) return 0x37;
   if (address < 0xD000) return 0x36;
@@ -112,6 +114,7 @@ void Cia::Update(u64 now) {
     b_underflows = b_.Count(a_underflows);
   }
   if (b_underflows != 0) flags_ |= 0x02;
+  if (flags_ & mask_) asserted_ = true;
 }
 
 u64 Cia::NextEvent() const {
@@ -146,8 +149,9 @@ u8 Cia::Read(unsigned reg, u64 now) {
     case kSerial:
       return serial_;
     case kIcr: {
-      const u8 value = static_cast<u8>(flags_ | ((flags_ & mask_) ? 0x80 : 0));
+      const u8 value = static_cast<u8>(flags_ | (asserted_ ? 0x80 : 0));
       flags_ = 0;
+      asserted_ = false;
       return value;
     }
     case kControlA:
@@ -211,6 +215,7 @@ void Cia::Write(unsigned reg, u8 value, u64 now) {
       } else {
         mask_ &= static_cast<u8>(~value);
       }
+      if (flags_ & mask_) asserted_ = true;
       break;
     case kControlA:
     case kControlB: {
@@ -381,8 +386,8 @@ void C64::IoWrite(u16 addr, u8 value, u64 now) {
     case 0xD3:
       vic_.Write(addr & 0x3F, value, now);
       // The raster compare and the interrupt registers may move the next interrupt.
-      if (const unsigned reg = addr & 0x3F; reg == kControl1 || reg == kRaster || reg == kIrqFlags ||
-                                            reg == kIrqMask) {
+      if (const unsigned reg = addr & 0x3F;
+          reg == kControl1 || reg == kRaster || reg == kIrqFlags || reg == kIrqMask) {
         deadline = 0;
       }
       break;
@@ -610,7 +615,6 @@ void C64::RunTo(u64 end) {
     if (c.pc == kDriverReturn && in_driver_ > 0) DriverReturn();
   }
 }
-
 
 void C64::RunFrame() {
   frame_used_ = 0;

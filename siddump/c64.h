@@ -40,10 +40,11 @@ class Cia {
  public:
   std::uint8_t Read(unsigned reg, std::uint64_t now);  // reading the ICR ($0D) clears it
   void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
-  // The chip's interrupt output: a flagged source that is also enabled in the mask.
+  // The chip's interrupt output: on once a flagged source is enabled in the mask, and on until
+  // the ICR is read (disabling the source again does not switch it off).
   bool Interrupt(std::uint64_t now) {
     Update(now);
-    return (flags_ & mask_) != 0;
+    return asserted_;
   }
   // The earliest cycle after `now` at which the interrupt output may switch on; kNever when no
   // enabled source is running.
@@ -67,6 +68,7 @@ class Cia {
   Timer a_, b_;
   std::uint8_t flags_ = 0;  // ICR bits 0-4 as raised
   std::uint8_t mask_ = 0;
+  bool asserted_ = false;               // ICR bit 7
   std::array<std::uint8_t, 4> port_{};  // PRA, PRB, DDRA, DDRB
   std::uint8_t serial_ = 0;
   std::uint64_t last_ = 0;
@@ -205,6 +207,10 @@ class C64 {
   std::uint64_t frame_end_ = 0;
   std::uint32_t frame_used_ = 0;
 };
+
+// Our KERNAL stand-in, $E000-$FFFF: what the machine shows there while the KERNAL is banked
+// in. Also for other emulators, to run tunes with the same interrupt entry and exits.
+const std::array<std::uint8_t, 0x2000>& KernalStandIn();
 
 // The $01 value that a PSID's routine at `address` is called with: the ROM or I/O above it
 // banked out.

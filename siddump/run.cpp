@@ -35,17 +35,17 @@ void Warn(std::ostream& err, std::string_view text) { err << msg::kWarningPrefix
 void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middle_c,
               std::string_view drive) {
   char text[320];
-  const int n = std::snprintf(
-      text, sizeof text,
-      "Load address: $%04X Init address: $%04X Play address: $%04X\n"
-      "Calling initroutine with subtune %" PRId32
-      "\n"
-      "Calling playroutine for %" PRIu64 " frames, starting from frame %" PRIu32
-      "%.*s\n"
-      "Middle C frequency is $%04X\n\n",
-      unsigned{tune.load}, unsigned{tune.init}, unsigned{tune.play},
-      static_cast<std::int32_t>(o.subtune), o.frames(), o.first_frame,
-      static_cast<int>(drive.size()), drive.data(), unsigned{middle_c});
+  const int n =
+      std::snprintf(text, sizeof text,
+                    "Load address: $%04X Init address: $%04X Play address: $%04X\n"
+                    "Calling initroutine with subtune %" PRId32
+                    "\n"
+                    "Calling playroutine for %" PRIu64 " frames, starting from frame %" PRIu32
+                    "%.*s\n"
+                    "Middle C frequency is $%04X\n\n",
+                    unsigned{tune.load}, unsigned{tune.init}, unsigned{tune.play},
+                    static_cast<std::int32_t>(o.subtune), o.frames(), o.first_frame,
+                    static_cast<int>(drive.size()), drive.data(), unsigned{middle_c});
   w.Append(std::string_view(text, static_cast<std::size_t>(n)));
 }
 

@@ -90,7 +90,9 @@ struct FlatMemory {
   static constexpr bool kSelfLoops = false;
   void self_loop() {}
   std::uint8_t* mem;
-  SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const { return mem[addr]; }
+  SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const {
+    return mem[addr];
+  }
   SIDDUMP_CPU_INLINE void write(std::uint16_t addr, std::uint8_t value, std::uint64_t) {
     mem[addr] = value;
   }

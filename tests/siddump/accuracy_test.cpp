@@ -2,6 +2,9 @@
 // song 1 in 60 s, counted in our table (-a0 -t60) and in a full C64 emulation's registers taken
 // once per frame (tools/oracle, its counts checked in beside it). Counts, not lines: the
 // emulation's sampling is approximate at frame edges, so each tune's total may differ by 5 %.
+// The emulation runs twice: as it comes, without ROM images, and with a KERNAL image that has
+// a C64's interrupt entry and exits (our machine's stand-in), for the tunes whose handlers
+// leave through the KERNAL.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,40 +28,53 @@ namespace fs = std::filesystem;
 
 const fs::path kSids = fs::path(TOVAREL_SHARED_DIR) / "sids";
 const fs::path kOracleCounts = ORACLE_COUNTS;
+const fs::path kOracleKernalCounts = ORACLE_KERNAL_COUNTS;
 
 // Below this many gate-ons in the emulation, a tune has too few notes for a 5 % judgement.
 constexpr int kFewestGateOns = 20;
 constexpr double kTolerance = 0.05;
 
-// Tunes whose counts the emulation cannot judge, with the reason.
+// Tunes whose counts the emulation cannot judge, with the reason: without ROMs, and with our
+// KERNAL.
+const std::map<std::string, std::string> kNotJudgedWithKernal = {
+    {"darwin", "plays samples through the volume register"},
+    {"c_prg_ex01_basic", "a BASIC program: the emulation, without a BASIC ROM, runs no BASIC"},
+};
 const std::map<std::string, std::string> kNotJudged = {
     {"oversample_3", "plays samples through the volume register"},
     {"darwin", "plays samples through the volume register"},
     {"c_prg_ex01_basic", "a BASIC program: the emulation, without ROMs, runs no BASIC"},
     {"electronic_transfer",
      "the emulation, without ROMs, stops on an illegal instruction at 3.9 s"},
+    // Its handler ends with JMP $EA7E, where a C64's KERNAL reads $DC0D. The emulation's own
+    // stand-in for the missing ROM does not, so an interrupt of CIA 1 stays pending and the
+    // handler runs about 13 times a frame. Given a KERNAL image whose $EA7E reads $DC0D
+    // (tools/oracle --kernal), the same emulation counts 286 gate-ons, as our dump does.
+    {"f1_simulator",
+     "the emulation, without a KERNAL, never acknowledges CIA 1 at $EA7E and plays 13 times "
+     "a frame"},
 };
 
 // Tunes that our dump does not yet play as a C64 does, so that their counts are expected
-// outside the tolerance: f1_simulator (its own interrupt handler) gives a quarter of the
-// emulation's gate-ons, and its voices 1 and 2 start at frame 161 instead of 7. A tune that
-// comes within the tolerance fails here, so that it is taken out of this set.
-const std::set<std::string> kNotYetLikeC64 = {
-    "f1_simulator",
-};
+// outside the tolerance. A tune that comes within the tolerance fails here, so that it is
+// taken out of this set.
+const std::set<std::string> kNotYetLikeC64 = {};
 
 struct Oracle {
   std::string tune;
   test::GateOns count;
+  bool with_kernal = false;
 };
 
-void PrintTo(const Oracle& o, std::ostream* os) { *os << o.tune; }
+void PrintTo(const Oracle& o, std::ostream* os) {
+  *os << o.tune << (o.with_kernal ? " (with KERNAL)" : "");
+}
 
 // The emulation's counts: a header line, then tune, total and the three voices, tab-separated.
 // Returns nothing where the file is absent; a malformed file gives `error`.
-std::vector<Oracle> ReadOracle(std::string* error = nullptr) {
+std::vector<Oracle> ReadOracle(const fs::path& path, std::string* error = nullptr) {
   std::vector<Oracle> rows;
-  std::ifstream in(kOracleCounts);
+  std::ifstream in(path);
   if (!in) return rows;
   std::string line;
   if (!std::getline(in, line) || line != "tune\tgate_ons\tvoice1\tvoice2\tvoice3") {
@@ -68,6 +84,7 @@ std::vector<Oracle> ReadOracle(std::string* error = nullptr) {
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     Oracle row;
+    row.with_kernal = path == kOracleKernalCounts;
     int total = -1;
     if (!(fields >> row.tune >> total >> row.count.voice[0] >> row.count.voice[1] >>
           row.count.voice[2]) ||
@@ -89,7 +106,8 @@ class GateOnsLikeC64 : public testing::TestWithParam<Oracle> {};
 
 TEST_P(GateOnsLikeC64, WithinFivePercent) {
   const Oracle& oracle = GetParam();
-  if (const auto it = kNotJudged.find(oracle.tune); it != kNotJudged.end()) {
+  const auto& not_judged = oracle.with_kernal ? kNotJudgedWithKernal : kNotJudged;
+  if (const auto it = not_judged.find(oracle.tune); it != not_judged.end()) {
     GTEST_SKIP() << oracle.tune << ": not judged, " << it->second;
   }
   if (oracle.count.Total() <= kFewestGateOns) {
@@ -119,25 +137,29 @@ TEST_P(GateOnsLikeC64, WithinFivePercent) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, GateOnsLikeC64, testing::ValuesIn(ReadOracle()),
-                         [](const testing::TestParamInfo<Oracle>& info) {
-                           return info.param.tune;
-                         });
+const auto kName = [](const testing::TestParamInfo<Oracle>& info) { return info.param.tune; };
+INSTANTIATE_TEST_SUITE_P(Shared, GateOnsLikeC64, testing::ValuesIn(ReadOracle(kOracleCounts)),
+                         kName);
+INSTANTIATE_TEST_SUITE_P(SharedWithKernal, GateOnsLikeC64,
+                         testing::ValuesIn(ReadOracle(kOracleKernalCounts)), kName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GateOnsLikeC64);
 
 TEST(GateOnsLikeC64Counts, Present) {
-  if (!fs::exists(kOracleCounts)) GTEST_SKIP() << "no emulation counts in " << kOracleCounts;
   if (!fs::is_directory(kSids)) GTEST_SKIP() << "no shared tunes in " << kSids;
-  std::string error;
-  const std::vector<Oracle> rows = ReadOracle(&error);
-  EXPECT_EQ(error, "");
-  // Every shared tune has its counts, so none goes unjudged without a word.
-  std::set<std::string> counted;
-  for (const Oracle& row : rows) counted.insert(row.tune);
-  for (const auto& entry : fs::directory_iterator(kSids)) {
-    if (entry.path().extension() != ".sid") continue;
-    EXPECT_TRUE(counted.contains(entry.path().stem().string()))
-        << entry.path() << " has no emulation counts";
+  for (const fs::path& file : {kOracleCounts, kOracleKernalCounts}) {
+    SCOPED_TRACE(file.string());
+    ASSERT_TRUE(fs::exists(file));
+    std::string error;
+    const std::vector<Oracle> rows = ReadOracle(file, &error);
+    EXPECT_EQ(error, "");
+    // Every shared tune has its counts, so none goes unjudged without a word.
+    std::set<std::string> counted;
+    for (const Oracle& row : rows) counted.insert(row.tune);
+    for (const auto& entry : fs::directory_iterator(kSids)) {
+      if (entry.path().extension() != ".sid") continue;
+      EXPECT_TRUE(counted.contains(entry.path().stem().string()))
+          << entry.path() << " has no emulation counts";
+    }
   }
 }
 

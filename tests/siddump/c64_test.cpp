@@ -24,8 +24,8 @@ TEST(Cia, TimerUnderflowRaisesTheInterruptOnItsCycle) {
   Cia cia;
   cia.Write(0x04, 100, 0);
   cia.Write(0x05, 0, 0);
-  cia.Write(0x0D, 0x81, 0);         // enable timer A's interrupt
-  cia.Write(0x0E, 0x11, 1000);      // start, force load
+  cia.Write(0x0D, 0x81, 0);     // enable timer A's interrupt
+  cia.Write(0x0E, 0x11, 1000);  // start, force load
   EXPECT_EQ(cia.NextEvent(), 1101u);
   EXPECT_FALSE(cia.Interrupt(1100));
   EXPECT_EQ(cia.Read(0x04, 1100), 0);
@@ -67,6 +67,19 @@ TEST(Cia, MaskedSourceFlagsWithoutInterrupt) {
   EXPECT_TRUE(cia.Interrupt(111));
 }
 
+TEST(Cia, OutputStaysOnUntilTheIcrIsRead) {
+  Cia cia;
+  cia.Write(0x04, 10, 0);
+  cia.Write(0x05, 0, 0);
+  cia.Write(0x0D, 0x81, 0);
+  cia.Write(0x0E, 0x11, 0);
+  EXPECT_TRUE(cia.Interrupt(11));
+  cia.Write(0x0D, 0x01, 12);  // disabling the source does not release the line
+  EXPECT_TRUE(cia.Interrupt(13));
+  EXPECT_EQ(cia.Read(0x0D, 14), 0x81);
+  EXPECT_FALSE(cia.Interrupt(15));
+}
+
 TEST(Cia, TimerBCountsTimerAUnderflows) {
   Cia cia;
   cia.Write(0x04, 9, 0);  // A: 10 cycles a period
@@ -90,8 +103,13 @@ TEST(Vic, RasterRegistersFollowTheClock) {
     std::uint8_t d012, d011_bit7;
   };
   const Case cases[] = {
-      {0, 0, 0}, {62, 0, 0}, {63, 1, 0}, {255 * 63, 255, 0}, {256 * 63, 0, 0x80},
-      {311 * 63 + 62, 55, 0x80}, {kFrameCycles, 0, 0},
+      {0, 0, 0},
+      {62, 0, 0},
+      {63, 1, 0},
+      {255 * 63, 255, 0},
+      {256 * 63, 0, 0x80},
+      {311 * 63 + 62, 55, 0x80},
+      {kFrameCycles, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cycle);
@@ -165,7 +183,7 @@ const Bytes kCountingHandler = {0xE6, 0x02, 0xAD, 0x0D, 0xDC, 0x4C, 0x81, 0xEA};
 TEST(C64, KernalTimerInterruptsSixtyTimesASecond) {
   Tune t;
   const auto c64 = Place({Cat({Sta(0x0314, 0x00), Sta(0x0315, 0x11)}), kCountingHandler}, t);
-  c64->RunTo(985'248);  // one second of a PAL C64
+  c64->RunTo(985'248);                  // one second of a PAL C64
   EXPECT_EQ(c64->cpu().mem[0x02], 59);  // the KERNAL's $4025 gives 59.99 a second
 }
 
@@ -173,12 +191,12 @@ TEST(C64, TimerProgrammedByTheTuneSetsTheRate) {
   // Timer A at 985248 / 25 cycles a period: 25 interrupts a second, as a 25 Hz tune asks.
   Tune t;
   const std::uint16_t latch = 985'248 / 25 - 1;
-  const auto c64 = Place({Cat({kSei, Sta(0x0314, 0x00), Sta(0x0315, 0x11),
-                               Sta(0xDC04, static_cast<std::uint8_t>(latch)),
-                               Sta(0xDC05, static_cast<std::uint8_t>(latch >> 8)),
-                               Sta(0xDC0E, 0x11), kCli}),
-                          kCountingHandler},
-                         t);
+  const auto c64 =
+      Place({Cat({kSei, Sta(0x0314, 0x00), Sta(0x0315, 0x11),
+                  Sta(0xDC04, static_cast<std::uint8_t>(latch)),
+                  Sta(0xDC05, static_cast<std::uint8_t>(latch >> 8)), Sta(0xDC0E, 0x11), kCli}),
+             kCountingHandler},
+            t);
   c64->RunTo(2 * 985'248 + 1000);
   EXPECT_EQ(c64->cpu().mem[0x02], 50);
 }
@@ -186,11 +204,11 @@ TEST(C64, TimerProgrammedByTheTuneSetsTheRate) {
 TEST(C64, RasterInterruptReadsItsLine) {
   // Handler: LDA $D012; STA $03; INC $D019 (acknowledges through the dummy write); exit.
   Tune t;
-  const auto c64 = Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0xD011, 0x1B), Sta(0xD012, 0x80),
-                               Sta(0xD01A, 0x01), Sta(0x0314, 0x00), Sta(0x0315, 0x11), kCli}),
-                          {0xE6, 0x02, 0xAD, 0x12, 0xD0, 0x85, 0x03, 0xEE, 0x19, 0xD0, 0x4C, 0x81,
-                           0xEA}},
-                         t);
+  const auto c64 =
+      Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0xD011, 0x1B), Sta(0xD012, 0x80), Sta(0xD01A, 0x01),
+                  Sta(0x0314, 0x00), Sta(0x0315, 0x11), kCli}),
+             {0xE6, 0x02, 0xAD, 0x12, 0xD0, 0x85, 0x03, 0xEE, 0x19, 0xD0, 0x4C, 0x81, 0xEA}},
+            t);
   c64->RunTo(3 * kFrameCycles);
   EXPECT_EQ(c64->cpu().mem[0x02], 3);  // once a frame, acknowledged each time
   // The handler reads $D012 some 40 cycles after the line began: still line $80.
@@ -212,11 +230,11 @@ TEST(C64, NmiOnTheEdgeOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Tune t;
-    const auto c64 = Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0x0318, 0x00), Sta(0x0319, 0x11),
-                                 Sta(0xDD04, 0xE7), Sta(0xDD05, 0x03), Sta(0xDD0D, 0x81),
-                                 Sta(0xDD0E, 0x11)}),
-                            c.handler},
-                           t);
+    const auto c64 =
+        Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0x0318, 0x00), Sta(0x0319, 0x11),
+                    Sta(0xDD04, 0xE7), Sta(0xDD05, 0x03), Sta(0xDD0D, 0x81), Sta(0xDD0E, 0x11)}),
+               c.handler},
+              t);
     c64->RunTo(10'000);  // NMI ignores the I flag
     EXPECT_EQ(c64->cpu().mem[0x02], c.count);
   }
@@ -240,9 +258,13 @@ TEST(C64, BankingByThePort) {
     SCOPED_TRACE(c.name);
     Tune t;
     const auto c64 =
-        Place({Cat({kSei, Sta(0x0001, c.port), Sta(0xE000, 0x5A), Sta(0xD418, 0x0F),
+        Place({Cat({kSei,
+                    Sta(0x0001, c.port),
+                    Sta(0xE000, 0x5A),
+                    Sta(0xD418, 0x0F),
                     {0xAD, 0x00, 0xE0, 0x85, 0x04, 0xAD, 0x18, 0xD4, 0x85, 0x05},  // reads
-                    Sta(0x0001, 0x35), {0xAD, 0x00, 0xE0, 0x85, 0x06}}),           // RAM under
+                    Sta(0x0001, 0x35),
+                    {0xAD, 0x00, 0xE0, 0x85, 0x06}}),  // RAM under
                {}},
               t);
     c64->RunTo(2000);
@@ -309,25 +331,42 @@ const Bytes kTimer25Hz = {0xA9, 0x06, 0x8D, 0x04, 0xDC,   // LDA #$06; STA $DC04
 INSTANTIATE_TEST_SUITE_P(
     Psid, Driver,
     testing::Values(
-        DriverCase{"VbiPerFrame", 0, {}, {}, "Calling playroutine for 50 frames, starting from frame 0",
+        DriverCase{"VbiPerFrame",
+                   0,
+                   {},
+                   {},
+                   "Calling playroutine for 50 frames, starting from frame 0",
                    "0032"},
-        DriverCase{"VbiRealTime", 0, {}, {"-r1"},
+        DriverCase{"VbiRealTime",
+                   0,
+                   {},
+                   {"-r1"},
                    "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
                    "play from a raster interrupt",
                    "0032"},
         // The timer runs from power-on, and the 50th line is sampled at cycle 19,656 x 51 (the
         // first frame starts at the first frame edge after init): 61 underflows of 16,422
         // cycles; with the 25 Hz latch, 1 + 25 (the first period is the KERNAL's).
-        DriverCase{"Cia60Hz", 1, {}, {},
+        DriverCase{"Cia60Hz",
+                   1,
+                   {},
+                   {},
                    "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
                    "play on CIA 1 timer A interrupts",
                    "003D"},
-        DriverCase{"Cia25HzSetByInit", 1, kTimer25Hz, {},
+        DriverCase{"Cia25HzSetByInit",
+                   1,
+                   kTimer25Hz,
+                   {},
                    "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
                    "play on CIA 1 timer A interrupts",
                    "001A"},
-        DriverCase{"CiaForcedPerFrame", 1, kTimer25Hz, {"-r0"},
-                   "Calling playroutine for 50 frames, starting from frame 0", "0032"}),
+        DriverCase{"CiaForcedPerFrame",
+                   1,
+                   kTimer25Hz,
+                   {"-r0"},
+                   "Calling playroutine for 50 frames, starting from frame 0",
+                   "0032"}),
     [](const testing::TestParamInfo<DriverCase>& info) { return info.param.name; });
 
 // --- Gate-ons within a frame ------------------------------------------------------------------
@@ -335,11 +374,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Play: gate off, then on again (a hard restart) within each call. The frame's end always shows
 // the gate on, so only -g sees the gate-ons after the first.
 TEST(GateOnsInFrame, HardRestartShowsOnEveryLineWithTheOption) {
-  const Bytes code = {
-      0xA9, 0x68, 0x8D, 0x00, 0xD4, 0xA9, 0x11, 0x8D, 0x01, 0xD4,  // freq $1168 (C-4)
-      0x60,                                                        // init: RTS
-      0xA9, 0x40, 0x8D, 0x04, 0xD4,                                // play: LDA #$40; STA $D404
-      0xA9, 0x41, 0x8D, 0x04, 0xD4, 0x60};                         // LDA #$41; STA $D404; RTS
+  const Bytes code = {0xA9, 0x68, 0x8D, 0x00, 0xD4, 0xA9,
+                      0x11, 0x8D, 0x01, 0xD4,               // freq $1168 (C-4)
+                      0x60,                                 // init: RTS
+                      0xA9, 0x40, 0x8D, 0x04, 0xD4,         // play: LDA #$40; STA $D404
+                      0xA9, 0x41, 0x8D, 0x04, 0xD4, 0x60};  // LDA #$41; STA $D404; RTS
   const test::TempFile f(test::MakePsid(0x1000, 0x1000, 0x100B, code));
   for (const char* model : {"-r0", "-r1"}) {
     SCOPED_TRACE(model);

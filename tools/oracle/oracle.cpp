@@ -22,11 +22,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "siddump/c64.h"
 
 namespace {
 
@@ -63,7 +67,10 @@ const char kUsage[] =
     "  --count=real: the frames in S seconds of the machine's time (3007 in 60 s of PAL).\n"
     "  --frames: for one tune, one line per frame: frame, time of the sample in ms, the three\n"
     "  control bytes (a '+' marks a gate-on) and $D400-$D418 in hex.\n"
-    "  --power-on-delay=N: cycles / 100 run before init, 0-8191 (default 0).\n";
+    "  --power-on-delay=N: cycles / 100 run before init, 0-8191 (default 0).\n"
+    "  --kernal=FILE: an 8 KB KERNAL image for the library instead of its own stand-in;\n"
+    "    --kernal=siddump: the one siddump's real-time C64 uses (its interrupt entry and\n"
+    "    exits at $EA31, $EA7E, $EA81, $FEBC as a C64's KERNAL has them).\n";
 
 struct Options {
   unsigned song = 1;
@@ -72,6 +79,7 @@ struct Options {
   bool real_time = false;
   bool frames = false;
   unsigned power_on_delay = 0;
+  std::vector<std::uint8_t> kernal;  // an 8 KB KERNAL image for the library, or none
   std::vector<fs::path> tunes;
 };
 
@@ -125,6 +133,13 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       const auto n = value("--power-on-delay=");
       if (!n || *n > SidConfig::MAX_POWER_ON_DELAY) return std::nullopt;
       o.power_on_delay = *n;
+    } else if (arg == "--kernal=siddump") {
+      const auto& rom = siddump::KernalStandIn();
+      o.kernal.assign(rom.begin(), rom.end());
+    } else if (arg.starts_with("--kernal=")) {
+      std::ifstream in(std::string(arg.substr(9)), std::ios::binary);
+      o.kernal.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (o.kernal.size() != 0x2000) return std::nullopt;
     } else if (arg == "--count=dump") {
       o.real_time = false;
     } else if (arg == "--count=real") {
@@ -184,6 +199,7 @@ std::optional<Played> Play(const fs::path& path, const Options& o, std::string& 
   // A fixed delay before init, so that runs can be repeated (the library's default is a
   // random one).
   config.powerOnDelay = static_cast<std::uint_least16_t>(o.power_on_delay);
+  if (!o.kernal.empty()) player.setRoms(o.kernal.data());
   if (!player.config(config)) {
     error = player.error();
     return std::nullopt;
