@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the main build folder. Warnings are errors under CI.
+# Configures and builds one of the build folders of CMakePresets.json: `default` (build/, gcc,
+# RelWithDebInfo) unless told `asan` (build-asan/, clang, ASan+UBSan, fuzz targets). Warnings
+# are errors under CI; the configure's chatter is left out, its warnings and errors are not.
+#   scripts/build.sh [default|asan]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+preset=${1:-default}
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVAREL_WERROR=$werror
-else
-  cmake -S . -B build -DTOVAREL_WERROR=$werror >/dev/null
-fi
-cmake --build build -j"$(nproc)"
+cmake --preset "$preset" -DTOVAREL_WERROR="$werror" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"

@@ -1,21 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: once in the normal build,
 # once under AddressSanitizer and UndefinedBehaviorSanitizer (clang), where the fuzz
-# targets also run for a few seconds each.
+# targets also run for a few seconds each. Both builds are presets in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)"
-
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-if [ ! -f build-asan/CMakeCache.txt ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
-    -DTOVAREL_SANITIZE=ON -DTOVAREL_FUZZ=ON -DTOVAREL_BENCH=OFF -DTOVAREL_WERROR=$werror
-else
-  cmake -S . -B build-asan -DTOVAREL_WERROR=$werror >/dev/null
-fi
-cmake --build build-asan -j"$(nproc)"
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+for preset in default asan; do
+  scripts/build.sh "$preset"
+  ctest --preset "$preset" -j"$(nproc)"
+done
 echo "All tests passed."
