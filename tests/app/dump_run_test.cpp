@@ -151,7 +151,9 @@ class DumpRunTest : public QObject {
     QCOMPARE(driver.Boxes()[0].text, text);
     QCOMPARE(int{driver.Boxes()[0].icon}, icon);
     QCOMPARE(driver.Boxes()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QTest::qWait(50);
+    // A dump program started by mistake would write its record before it ends: wait for every
+    // run to end (none when nothing was started), then look.
+    QTRY_COMPARE(DumpRun::Running(), 0);
     QVERIFY(!QFile::exists(harness_.Path("args")));
     QVERIFY(!QFile::exists(harness_.Path("out.txt")));
     QFile tune(harness_.Path("tune.sid"));
@@ -542,7 +544,7 @@ class DumpRunTest : public QObject {
     QCOMPARE(driver.Boxes()[0].title, QStringLiteral("Tovarel"));
     QCOMPARE(int{driver.Boxes()[0].icon}, int{QMessageBox::Critical});
     QCOMPARE(driver.Boxes()[0].text, "Cannot create file \"" + path + "\": " + reason);
-    QTest::qWait(50);
+    QTRY_COMPARE(DumpRun::Running(), 0);  // as above: a run started by mistake ends first
     QVERIFY(!QFile::exists(harness_.Path("args")));
     QCOMPARE(f.Memo1->toPlainText(), shown);
     QCOMPARE(int{DumpTable.DumpLineCount}, 12);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 #include "convert/notes.h"
@@ -89,6 +90,10 @@ struct ModuleCase {
   int rows;
   int patterns;  // written, fillers included
 };
+
+void PrintTo(const ModuleCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.rows << " rows, " << c.patterns << " patterns)";
+}
 
 class A2tModules : public ::testing::TestWithParam<ModuleCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct LineRuleCase {
   std::string text;
   std::vector<std::string> expected;
 };
+
+void PrintTo(const LineRuleCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.text.size() << " bytes, " << c.expected.size() << " lines)";
+}
 
 class LineRules : public ::testing::TestWithParam<LineRuleCase> {};
 

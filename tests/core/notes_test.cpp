@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ struct NoteCase {
   int speed;
   int expected;
 };
+
+void PrintTo(const NoteCase& c, std::ostream* os) {
+  *os << c.name << " (speed " << c.speed << ", note " << c.expected << ")";
+}
 
 class VoiceNoteCases : public ::testing::TestWithParam<NoteCase> {};
 

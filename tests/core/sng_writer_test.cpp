@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct SongCase {
   int rows;
   int chunks;
 };
+
+void PrintTo(const SongCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.rows << " rows, " << c.chunks << " chunks)";
+}
 
 class SngSongs : public ::testing::TestWithParam<SongCase> {};
 

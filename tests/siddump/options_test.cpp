@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace siddump {
@@ -14,6 +15,12 @@ struct OptionCase {
   std::vector<std::string_view> args;
   void (*check)(const Options&);
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << c.name << " (siddump";
+  for (std::string_view arg : c.args) *os << ' ' << arg;
+  *os << ')';
+}
 
 class OptionTable : public testing::TestWithParam<OptionCase> {};
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 
@@ -67,6 +68,12 @@ struct Table {
   std::string tune;
   std::vector<std::string> args;
 };
+
+void PrintTo(const Table& t, std::ostream* os) {
+  *os << t.file << " (siddump " << t.tune << ".sid";
+  for (const std::string& arg : t.args) *os << ' ' << arg;
+  *os << ')';
+}
 
 std::vector<Table> FindTables() {
   std::vector<Table> tables;

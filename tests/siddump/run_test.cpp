@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "siddump/messages.h"
 #include "tiny_tune.h"
 
 namespace siddump {
@@ -21,9 +20,37 @@ using test::Lines;
 using test::MakePsid;
 using test::TempFile;
 
-std::string Warning(std::string_view text) {
-  return std::string(msg::kWarningPrefix) + std::string(text) + "\n";
-}
+std::string Warning(std::string_view text) { return "Warning: " + std::string(text) + "\n"; }
+
+// What `siddump -?`, and a call without a tune, write to standard error.
+constexpr std::string_view kUsage =
+    "Usage: siddump <sidfile> [options]\n"
+    "Plays a C64 SID tune (PSID or RSID) and prints the SID registers of every frame.\n"
+    "\n"
+    "Options (the value follows the letter: -a1, not -a 1):\n"
+    "-a<n>     sub-tune, 0-based (accumulator for the init call), default 0\n"
+    "-c<hex>   recalibrate the note table: SID frequency of the calibration note\n"
+    "-d<hex>   calibration note as an absolute note byte ($80-$DF), default B0 (C-4)\n"
+    "-f<n>     first frame to show, default 0 (earlier frames are played, not shown)\n"
+    "-g        gate-ons within a frame: a gate switched off and on again between two\n"
+    "          frame ends still shows as a gate-on on that frame's line\n"
+    "-l        low-resolution mode: show only every n-th frame (needs -n)\n"
+    "-n<n>     separator line after every n frames; -n<n>,<m> alternates n and m\n"
+    "-o<n>     old-note sticky factor, default 1 (higher shows vibrato as slides)\n"
+    "-p<n>     draw every p-th separator with '=', default 0 (none)\n"
+    "-r<n>     run model: -r1 a PAL C64 in real time (CIA, VIC and interrupts),\n"
+    "          -r0 init and play called directly, play once a frame; by default real\n"
+    "          time for RSID tunes, CIA-timed songs and play address 0\n"
+    "-s        show the time as M:SS.FF instead of the frame number\n"
+    "-t<n>     seconds to dump, default 60 (50 frames a second)\n"
+    "-z        add the CPU cycles and raster lines (PAL) of each frame: per frame, the\n"
+    "          play call's; in real time, all cycles outside our idle loop (the tune's\n"
+    "          code, its interrupts' entry and exit)\n"
+    "-?        this text\n"
+    "\n"
+    "The real-time C64 has CIA 1 and 2, the VIC-II's raster and its interrupt, $01 banking\n"
+    "and a KERNAL stand-in of our own (interrupt entry and exit, vectors), no ROM images.\n"
+    "Bad lines are left out: the CPU gets all 63 cycles of every raster line.\n";
 
 TEST(Run, PreambleAndSubtune) {
   // init at $1000: STA $D400 (the sub-tune as frequency), LDA #$0F, STA $D418, RTS; play: RTS
@@ -77,7 +104,8 @@ TEST(Run, PlayAddressZeroUsesTheVectorThatInitSet) {
     const TempFile f(MakePsid(0x1000, 0x1000, 0, code));
     const test::DumpResult r = Dump({f.path(), "-t1", "-r0"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, Warning(msg::kPlayAddressZero) + std::string(msg::kNewPlayAddress) + "1010\n");
+    EXPECT_EQ(r.err, Warning("SID has play address 0, reading from interrupt vector instead") +
+                         "New play address is $1010\n");
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 57u);
     EXPECT_EQ(lines[0], "Load address: $1000 Init address: $1000 Play address: $0000");
@@ -91,7 +119,7 @@ TEST(Run, InitPastTheLimitWarnsAndGoesOn) {
       MakePsid(0x1000, 0x1000, 0x1003, {0x4C, 0x00, 0x10, 0xA9, 0x0F, 0x8D, 0x18, 0xD4, 0x60}));
   const test::DumpResult r = Dump({f.path(), "-t1"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, Warning(msg::kInitLimit));
+  EXPECT_EQ(r.err, Warning("CPU executed a high number of instructions in init, breaking"));
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 57u);
   EXPECT_EQ(lines[7].substr(94), "0000 00 Off F |");
@@ -109,7 +137,8 @@ TEST(Run, PlayPastTheLimitEndsAfterTheLastCompleteFrame) {
   const TempFile f(MakePsid(0x1000, 0x100A, 0x1000, play));  // init: the RTS
   const test::DumpResult r = Dump({f.path(), "-t1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string(msg::kErrorPrefix) + std::string(msg::kPlayLimit) + "\n");
+  EXPECT_EQ(r.err,
+            "Error: CPU executed abnormally high amount of instructions in playroutine, exiting\n");
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[7].substr(0, 14), "|     0 | 0001");
@@ -120,7 +149,7 @@ TEST(Run, CalibrationNoteOutOfRangeKeepsBuiltInTable) {
   const TempFile f(MakePsid(0x1000, 0x1000, 0x1000, {0x60}));
   const test::DumpResult r = Dump({f.path(), "-t0", "-c1000", "-dE0"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, Warning(msg::kCalibrationNote));
+  EXPECT_EQ(r.err, Warning("calibration note beyond B-7 ($DF), keeping the built-in note table"));
   EXPECT_EQ(Lines(r.out).at(3), "Middle C frequency is $1168");
   EXPECT_EQ(Lines(r.out).size(), 7u);
 }
@@ -200,12 +229,12 @@ TEST_F(Binary, UsageAndBadFile) {
     const test::DumpResult r = Exec(f, args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, msg::kUsage);
+    EXPECT_EQ(r.err, kUsage);
   }
   const test::DumpResult r = Exec(f, "'" + f.path() + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string(msg::kErrorPrefix) + std::string(msg::kTooShort) + "\n");
+  EXPECT_EQ(r.err, "Error: file too short for a PSID/RSID header\n");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 
-#include "siddump/messages.h"
 #include "tiny_tune.h"
 
 namespace siddump {
@@ -82,6 +82,10 @@ struct BadCase {
   std::size_t out_lines = 0;  // preamble and headings once the tune has started
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.file.size() << " bytes: \"" << c.message << "\")";
+}
+
 Bytes With(Bytes file, std::size_t at, std::uint16_t value) {
   SetBe16(file, at, value);
   return file;
@@ -107,46 +111,44 @@ TEST_P(BadFile, OneErrorLineAndStatusOne) {
   const test::DumpResult r = test::Dump({file.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(test::Lines(r.out).size(), GetParam().out_lines) << r.out;
-  EXPECT_EQ(r.err, std::string(msg::kErrorPrefix) + GetParam().message + "\n");
-}
-
-std::string Text(std::string_view a, std::string_view b = "") {
-  return std::string(a) + std::string(b);
+  EXPECT_EQ(r.err, "Error: " + GetParam().message + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFile,
-    testing::Values(BadCase{"Empty", {}, Text(msg::kTooShort)},
-                    BadCase{"TruncatedHeader", Truncated(kGood, 0x50), Text(msg::kTooShort)},
-                    BadCase{"TruncatedV1Header", Truncated(With(kGood, psid::kVersion, 1), 0x70),
-                            Text(msg::kTooShort)},
-                    BadCase{"WrongMagic",
-                            [] {
-                              Bytes f = kGood;
-                              f[0] = 'X';
-                              return f;
-                            }(),
-                            Text(msg::kBadMagic)},
-                    BadCase{"VersionZero", With(kGood, psid::kVersion, 0), Text(msg::kBadVersion)},
-                    BadCase{"VersionFive", With(kGood, psid::kVersion, 5), Text(msg::kBadVersion)},
-                    BadCase{"DataOffsetPastEnd", With(kGood, psid::kDataOffset, 0x200),
-                            Text(msg::kDataOffsetPastEnd)},
-                    BadCase{"DataOffsetInHeader", With(kGood, psid::kDataOffset, 0x10),
-                            Text(msg::kDataOffsetInHeader)},
-                    BadCase{"NoLoadAddressBytes", MakePsid(0, 0x1000, 0x1000, {0x10}),
-                            Text(msg::kNoLoadAddress)},
-                    BadCase{"NoData", MakePsid(0x1000, 0x1000, 0x1000, {}), Text(msg::kNoData)},
-                    BadCase{"DataPastTopOfMemory", TooLong(), Text(msg::kPastMemoryEnd)},
-                    // play: JMP $1000, forever
-                    BadCase{"PlayLoopsForever",
-                            MakePsid(0x1000, 0x1003, 0x1000, {0x4C, 0x00, 0x10, 0x60}),
-                            Text(msg::kPlayLimit), 7},
-                    // play: JAM ($02)
-                    BadCase{"PlayJams", MakePsid(0x1000, 0x1001, 0x1000, {0x02, 0x60}),
-                            Text(msg::kJamInPlay, "opcode $02 at $1000"), 7},
-                    // init: JAM ($12) after one NOP
-                    BadCase{"InitJams", MakePsid(0x1000, 0x1000, 0x1003, {0xEA, 0x12, 0x60, 0x60}),
-                            Text(msg::kJamInInit, "opcode $12 at $1001"), 7}),
+    testing::Values(
+        BadCase{"Empty", {}, "file too short for a PSID/RSID header"},
+        BadCase{"TruncatedHeader", Truncated(kGood, 0x50), "file too short for a PSID/RSID header"},
+        BadCase{"TruncatedV1Header", Truncated(With(kGood, psid::kVersion, 1), 0x70),
+                "file too short for a PSID/RSID header"},
+        BadCase{"WrongMagic",
+                [] {
+                  Bytes f = kGood;
+                  f[0] = 'X';
+                  return f;
+                }(),
+                "not a SID file (no PSID or RSID magic)"},
+        BadCase{"VersionZero", With(kGood, psid::kVersion, 0),
+                "unknown PSID/RSID version (1 to 4 are known)"},
+        BadCase{"VersionFive", With(kGood, psid::kVersion, 5),
+                "unknown PSID/RSID version (1 to 4 are known)"},
+        BadCase{"DataOffsetPastEnd", With(kGood, psid::kDataOffset, 0x200),
+                "data offset points past the end of the file"},
+        BadCase{"DataOffsetInHeader", With(kGood, psid::kDataOffset, 0x10),
+                "data offset points into the header"},
+        BadCase{"NoLoadAddressBytes", MakePsid(0, 0x1000, 0x1000, {0x10}),
+                "load address 0 but fewer than two data bytes to read it from"},
+        BadCase{"NoData", MakePsid(0x1000, 0x1000, 0x1000, {}), "the file holds no tune data"},
+        BadCase{"DataPastTopOfMemory", TooLong(), "SID data continues past end of C64 memory"},
+        // play: JMP $1000, forever
+        BadCase{"PlayLoopsForever", MakePsid(0x1000, 0x1003, 0x1000, {0x4C, 0x00, 0x10, 0x60}),
+                "CPU executed abnormally high amount of instructions in playroutine, exiting", 7},
+        // play: JAM ($02)
+        BadCase{"PlayJams", MakePsid(0x1000, 0x1001, 0x1000, {0x02, 0x60}),
+                "CPU jammed in playroutine: opcode $02 at $1000", 7},
+        // init: JAM ($12) after one NOP
+        BadCase{"InitJams", MakePsid(0x1000, 0x1000, 0x1003, {0xEA, 0x12, 0x60, 0x60}),
+                "CPU jammed in init: opcode $12 at $1001", 7}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 void ExpectOneError(const std::string& path, const std::string& expected) {
@@ -154,16 +156,16 @@ void ExpectOneError(const std::string& path, const std::string& expected) {
   const test::DumpResult r = test::Dump({path});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string(msg::kErrorPrefix) + expected + "\n");
+  EXPECT_EQ(r.err, "Error: " + expected + "\n");
 }
 
 TEST(BadFileSystem, MissingFileAndFolder) {
   const test::TempFile file(kGood);
   const std::string missing = file.path() + ".missing";
   ExpectOneError(missing,
-                 std::string(msg::kCannotOpen) + " \"" + missing + "\": No such file or directory");
+                 "cannot open the SID file \"" + missing + "\": No such file or directory");
   const std::string folder = file.folder().string();
-  ExpectOneError(folder, std::string(msg::kIsFolder) + " \"" + folder + "\"");
+  ExpectOneError(folder, "the SID file is a folder \"" + folder + "\"");
 }
 
 TEST(BadFileSystem, Unreadable) {
@@ -172,7 +174,7 @@ TEST(BadFileSystem, Unreadable) {
   const test::TempFile locked(kGood);
   std::filesystem::permissions(locked.path(), std::filesystem::perms::none);
   ExpectOneError(locked.path(),
-                 std::string(msg::kCannotOpen) + " \"" + locked.path() + "\": Permission denied");
+                 "cannot open the SID file \"" + locked.path() + "\": Permission denied");
 }
 
 }  // namespace
