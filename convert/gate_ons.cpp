@@ -1,0 +1,118 @@
+#include "convert/gate_ons.h"
+
+#include "convert/a2t_writer.h"
+#include "convert/sng_writer.h"
+
+namespace tovarel {
+
+namespace {
+
+constexpr std::uint32_t kFirstRowLine = 2;  // lines 0 and 1 are the table's headings
+constexpr std::uint8_t kMaxSpeed = 15;
+
+bool GoodEnough(std::uint32_t caught, std::uint32_t total) {
+  return std::uint64_t{caught} * 100 >= std::uint64_t{kGridTargetPercent} * total;
+}
+
+// For one speed, the gate-ons on each phase of the rows. A skip below the speed starts the
+// rows at that phase; a skip of the speed or more only drops lines from the front, so the
+// best skip for a speed is always below it.
+std::array<std::uint32_t, kMaxSpeed> PhaseCounts(const std::vector<std::uint8_t>& lines,
+                                                 std::uint8_t speed) {
+  std::array<std::uint32_t, kMaxSpeed> phase{};
+  std::uint32_t r = 0;
+  for (std::size_t line = kFirstRowLine; line < lines.size(); ++line) {
+    const std::uint8_t bits = lines[line];
+    phase[r] += static_cast<std::uint32_t>((bits & 1) + ((bits >> 1) & 1) + ((bits >> 2) & 1));
+    if (++r == speed) r = 0;
+  }
+  return phase;
+}
+
+GridChoice BestSkip(const std::vector<std::uint8_t>& lines, std::uint8_t speed,
+                    std::uint32_t total) {
+  const auto phase = PhaseCounts(lines, speed);
+  GridChoice g{speed, 0, phase[0], total};
+  for (std::uint8_t k = 1; k < speed; ++k) {
+    if (phase[k] > g.caught) {
+      g.skip = k;
+      g.caught = phase[k];
+    }
+  }
+  return g;
+}
+
+}  // namespace
+
+GateOnTable::GateOnTable(const DumpStore& store) : lines_(store.DumpLineCount, 0) {
+  for (std::uint32_t line = kFirstRowLine; line < store.DumpLineCount; ++line) {
+    std::uint8_t bits = 0;
+    for (int v = 0; v < kVoiceCount; ++v) {
+      if (FindVoiceNote(store, static_cast<std::uint16_t>(line), v, 1) != kNoNote) {
+        bits = static_cast<std::uint8_t>(bits | (1u << v));
+        ++perVoice_[static_cast<std::size_t>(v)];
+        ++total_;
+      }
+    }
+    lines_[line] = bits;
+  }
+}
+
+std::uint32_t GateOnTable::Caught(std::uint8_t speed, std::uint8_t lineSkip, int voice) const {
+  if (speed == 0) return 0;
+  const std::uint8_t mask = voice < 0 ? 7 : static_cast<std::uint8_t>(1u << voice);
+  std::uint32_t caught = 0;
+  for (std::size_t line = kFirstRowLine + lineSkip; line < lines_.size(); line += speed) {
+    const std::uint8_t bits = lines_[line] & mask;
+    caught += static_cast<std::uint32_t>((bits & 1) + ((bits >> 1) & 1) + ((bits >> 2) & 1));
+  }
+  return caught;
+}
+
+GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> speed,
+                      std::optional<std::uint8_t> skip) {
+  const std::uint32_t total = gates.Total();
+  if (total == 0) return GridChoice{speed.value_or(6), skip.value_or(0), 0, 0};
+  if (speed && skip) return GridChoice{*speed, *skip, gates.Caught(*speed, *skip), total};
+  if (speed) return BestSkip(gates.Lines(), *speed, total);
+  for (std::uint8_t s = kMaxSpeed; s > 1; --s) {
+    const GridChoice g = skip ? GridChoice{s, *skip, gates.Caught(s, *skip), total}
+                              : BestSkip(gates.Lines(), s, total);
+    if (GoodEnough(g.caught, total)) return g;
+  }
+  // Speed 1 puts a row on every line and catches every gate-on after the skipped lines.
+  const std::uint8_t k = skip.value_or(0);
+  return GridChoice{1, k, gates.Caught(1, k), total};
+}
+
+ConversionFigures CountFigures(const DumpStore& store, const GateOnTable& gates,
+                               ConversionSettings settings, OutputFormat format) {
+  ConversionFigures f;
+  WalkRows(
+      store, settings.Speed, settings.LineSkip, [&](std::uint16_t, const RowNotes& notes, bool) {
+        for (int v = 0; v < kVoiceCount; ++v) {
+          const std::uint8_t n = notes.voice[v];
+          const bool written = format == OutputFormat::kA2t ? a2t::MapNote(n) != 0 : n != kNoNote;
+          if (written) ++f.voices[static_cast<std::size_t>(v)].notes;
+        }
+        ++f.rows;
+      });
+  for (int v = 0; v < kVoiceCount; ++v) {
+    VoiceFigures& vf = f.voices[static_cast<std::size_t>(v)];
+    vf.gateOns = gates.Total(v);
+    vf.lost = vf.gateOns - gates.Caught(settings.Speed, settings.LineSkip, v);
+    f.all.gateOns += vf.gateOns;
+    f.all.notes += vf.notes;
+    f.all.lost += vf.lost;
+  }
+  if (format == OutputFormat::kA2t) {
+    const std::uint32_t filled = (f.rows + a2t::kRows - 1) / a2t::kRows;
+    f.patterns = filled > a2t::kMinPatterns ? filled : a2t::kMinPatterns;
+    f.beyondHeader = filled > a2t::kMinPatterns ? filled - a2t::kMinPatterns : 0;
+  } else {
+    f.patterns = (f.rows + sng::kRows - 1) / sng::kRows;
+  }
+  return f;
+}
+
+}  // namespace tovarel

@@ -1,0 +1,76 @@
+// The gate-ons of a loaded table and how many of them a grid of pattern rows keeps.
+//
+// A note reaches a pattern only when its gate-on line is the first line of a row, so the
+// rows' length (Speed) and phase (LineSkip) decide how much of a tune survives. A gate-on is
+// what a row of one line would catch: a line that counts for the voice and names a note.
+//
+//   GateOnTable gates(store);
+//   GridChoice g = ChooseGrid(gates, std::nullopt, std::nullopt);  // both chosen
+//   ConversionFigures f = CountFigures(store, gates, {g.speed, g.skip}, OutputFormat::kA2t);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "convert/notes.h"
+#include "dump/dump_store.h"
+
+namespace tovarel {
+
+class GateOnTable {
+ public:
+  explicit GateOnTable(const DumpStore& store);
+
+  std::uint32_t Total() const { return total_; }
+  std::uint32_t Total(int voice) const { return perVoice_[static_cast<std::size_t>(voice)]; }
+  // Gate-ons of `voice` (or of all voices, voice -1) on the first line of a row.
+  std::uint32_t Caught(std::uint8_t speed, std::uint8_t lineSkip, int voice = -1) const;
+  // Lines numbered as in the store; bit v set when voice v has a gate-on on that line.
+  const std::vector<std::uint8_t>& Lines() const { return lines_; }
+
+ private:
+  std::vector<std::uint8_t> lines_;
+  std::array<std::uint32_t, kVoiceCount> perVoice_{};
+  std::uint32_t total_ = 0;
+};
+
+// At least this share of the gate-ons, in percent, makes a speed good enough.
+inline constexpr std::uint32_t kGridTargetPercent = 95;
+
+struct GridChoice {
+  std::uint8_t speed = 6;
+  std::uint8_t skip = 0;
+  std::uint32_t caught = 0;  // gate-ons on the first line of a row
+  std::uint32_t total = 0;   // gate-ons in the table
+};
+
+// Chooses what is not given. Speed: the largest (1..15) whose best skip catches at least 95 %
+// of the gate-ons (speed 1 when none does); skip: the one that catches the most for the speed,
+// the smallest of equals. A table without gate-ons keeps the given values, else speed 6,
+// skip 0.
+GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> speed,
+                      std::optional<std::uint8_t> skip);
+
+enum class OutputFormat { kA2t, kSng };
+
+struct VoiceFigures {
+  std::uint32_t gateOns = 0;  // in the table
+  std::uint32_t notes = 0;    // note cells written (non-empty)
+  std::uint32_t lost = 0;     // gate-ons between row starts or before the first row
+};
+
+struct ConversionFigures {
+  std::array<VoiceFigures, kVoiceCount> voices;
+  VoiceFigures all;
+  std::uint32_t rows = 0;
+  std::uint32_t patterns = 0;      // in the file, A2T filler patterns included
+  std::uint32_t beyondHeader = 0;  // A2T: patterns past the 64 that the header describes
+};
+
+ConversionFigures CountFigures(const DumpStore& store, const GateOnTable& gates,
+                               ConversionSettings settings, OutputFormat format);
+
+}  // namespace tovarel
