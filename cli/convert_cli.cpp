@@ -1,16 +1,22 @@
 #include "cli/convert_cli.h"
 
+#include <unistd.h>
+
 #include <charconv>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "cli/dump_process.h"
+#include "cli/files.h"
+#include "cli/songlengths.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
+#include "convert/gate_ons.h"
 #include "convert/sng_writer.h"
 #include "dump/dump_store.h"
 #include "dump/io_error.h"
@@ -22,15 +28,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Format { A2t, Sng };
+constexpr std::string_view kPrefix = "tovarel-convert: ";
+constexpr int kDefaultSeconds = 60;
+
+enum class Report { kNone, kText, kJson };
 
 struct Options {
-  std::optional<Format> format;
-  int speed = 6;              // 1..15
-  int skip = 0;               // 0..255
-  std::optional<int> song;    // 1..256, as the window shows it
-  std::optional<int> length;  // seconds, 1..900
+  std::optional<OutputFormat> format;
+  std::optional<std::uint8_t> speed;  // a number given
+  bool speedAuto = false;
+  std::optional<std::uint8_t> skip;
+  bool skipAuto = false;
+  std::optional<int> song;  // 1..256, as the window shows it
+  std::optional<int> length;
+  bool lengthAuto = false;
+  bool allSongs = false;
+  bool gateOns = false;
+  std::optional<std::string> model;  // the siddump argument, "" for auto
+  std::optional<std::string> songLengths;
+  std::optional<std::string> outputDir;
+  Report report = Report::kNone;
+  bool help = false;
+  bool version = false;
   std::vector<std::string> files;
+
+  // The first option given that only a SID tune takes, or nothing.
+  std::optional<std::string> TuneOnlyGiven() const {
+    if (song) return "--song";
+    if (length || lengthAuto) return "--length";
+    if (allSongs) return "--all-songs";
+    if (gateOns) return "--gate-ons";
+    if (model) return "--model";
+    if (songLengths) return "--songlengths";
+    return std::nullopt;
+  }
+  // The grid values the user fixed; the others are chosen from the table.
+  std::optional<std::uint8_t> FixedSpeed() const {
+    if (speed) return speed;
+    if (speedAuto || !skip) return std::nullopt;  // neither given (or only auto): chosen
+    return std::uint8_t{6};
+  }
+  std::optional<std::uint8_t> FixedSkip() const {
+    if (skip) return skip;
+    if (skipAuto || !speed) return std::nullopt;  // --speed auto alone chooses both
+    return std::uint8_t{0};
+  }
 };
 
 struct UsageError {
@@ -44,13 +86,62 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A name as it appears in a message: as it is, or quoted with C escapes when it holds a
+// control character, a quote or a backslash, so that every message stays one line.
+std::string Shown(std::string_view name) {
+  bool plain = !name.empty();
+  for (unsigned char c : name) plain = plain && c >= 0x20 && c != 0x7F && c != '"' && c != '\\';
+  if (plain) return std::string(name);
+  std::string s = "\"";
+  for (unsigned char c : name) {
+    switch (c) {
+      case '\n':
+        s += "\\n";
+        break;
+      case '\r':
+        s += "\\r";
+        break;
+      case '\t':
+        s += "\\t";
+        break;
+      case '"':
+        s += "\\\"";
+        break;
+      case '\\':
+        s += "\\\\";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", c);
+          s += hex;
+        } else {
+          s += static_cast<char>(c);
+        }
+    }
+  }
+  return s + "\"";
+}
+
+// Any other text of a message: control characters become blanks.
+std::string OneLine(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return s;
+}
+
 int ParseNumber(const std::string& option, const std::string& value, int lo, int hi) {
   int n = 0;
   const char* end = value.data() + value.size();
   const auto [ptr, ec] = std::from_chars(value.data(), end, n);
-  if (value.empty() || ec != std::errc() || ptr != end || n < lo || n > hi) {
-    throw UsageError{option + " " + value + ": " + std::string(texts::kCliOutOfRange) + " (" +
-                     std::to_string(lo) + ".." + std::to_string(hi) + ")"};
+  if (value.empty() || (ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != end) {
+    throw UsageError{option + " " + Shown(value) + ": " + std::string(texts::kCliNotANumber)};
+  }
+  if (ec == std::errc::result_out_of_range || n < lo || n > hi) {
+    throw UsageError{option + " " + Shown(value) + ": " + std::string(texts::kCliOutOfRange) +
+                     " (" + std::to_string(lo) + ".." + std::to_string(hi) + ")"};
   }
   return n;
 }
@@ -58,6 +149,11 @@ int ParseNumber(const std::string& option, const std::string& value, int lo, int
 Options ParseOptions(std::span<const std::string> args) {
   Options o;
   bool optionsEnded = false;
+  static const std::set<std::string> kWithValue = {"--format",      "--speed",      "--skip",
+                                                   "--song",        "--length",     "--model",
+                                                   "--songlengths", "--output-dir", "-o"};
+  static const std::set<std::string> kFlags = {"--all-songs", "--gate-ons", "--help",
+                                               "-h",          "--version",  "--report"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -70,170 +166,510 @@ Options ParseOptions(std::span<const std::string> args) {
     }
     std::string value;
     bool hasValue = false;
-    if (const auto eq = arg.find('='); eq != std::string::npos) {
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
       hasValue = true;
+    } else if (arg.size() > 2 && arg.rfind("-o", 0) == 0) {
+      value = arg.substr(2);  // -oDIR
+      arg = "-o";
+      hasValue = true;
     }
-    const bool takesValue = arg == "--format" || arg == "--speed" || arg == "--skip" ||
-                            arg == "--song" || arg == "--length";
-    if (!takesValue) throw UsageError{arg + ": " + std::string(texts::kCliUnknownOption)};
+    if (arg == "--report") {
+      if (!hasValue) {
+        o.report = Report::kText;
+      } else if (Lower(value) == "json") {
+        o.report = Report::kJson;
+      } else if (Lower(value) == "text") {
+        o.report = Report::kText;
+      } else {
+        throw UsageError{"--report=" + Shown(value) + ": " + std::string(texts::kCliUnknownFormat)};
+      }
+      continue;
+    }
+    if (kFlags.count(arg) != 0) {
+      if (hasValue) throw UsageError{arg + " " + std::string(texts::kCliNoValue)};
+      if (arg == "--all-songs") o.allSongs = true;
+      if (arg == "--gate-ons") o.gateOns = true;
+      if (arg == "--help" || arg == "-h") o.help = true;
+      if (arg == "--version") o.version = true;
+      continue;
+    }
+    if (kWithValue.count(arg) == 0) {
+      throw UsageError{Shown(arg) + ": " + std::string(texts::kCliUnknownOption)};
+    }
     if (!hasValue) {
       if (i + 1 >= args.size()) throw UsageError{arg + " " + std::string(texts::kCliMissingValue)};
       value = args[++i];
     }
+    const std::string lower = Lower(value);
     if (arg == "--format") {
-      const std::string f = Lower(value);
-      if (f == "a2t") {
-        o.format = Format::A2t;
-      } else if (f == "sng") {
-        o.format = Format::Sng;
+      if (lower == "a2t") {
+        o.format = OutputFormat::kA2t;
+      } else if (lower == "sng") {
+        o.format = OutputFormat::kSng;
       } else {
-        throw UsageError{"--format " + value + ": " + std::string(texts::kCliUnknownOption)};
+        throw UsageError{"--format " + Shown(value) + ": " + std::string(texts::kCliUnknownFormat)};
       }
     } else if (arg == "--speed") {
-      o.speed = ParseNumber(arg, value, 1, 15);
+      o.speedAuto = lower == "auto";
+      o.speed.reset();
+      if (!o.speedAuto) o.speed = static_cast<std::uint8_t>(ParseNumber(arg, value, 1, 15));
     } else if (arg == "--skip") {
-      o.skip = ParseNumber(arg, value, 0, 255);
+      o.skipAuto = lower == "auto";
+      o.skip.reset();
+      if (!o.skipAuto) o.skip = static_cast<std::uint8_t>(ParseNumber(arg, value, 0, 255));
     } else if (arg == "--song") {
       o.song = ParseNumber(arg, value, 1, 256);
+    } else if (arg == "--length") {
+      o.lengthAuto = lower == "auto";
+      o.length.reset();
+      if (!o.lengthAuto) o.length = ParseNumber(arg, value, 1, 900);
+    } else if (arg == "--model") {
+      if (lower == "auto") {
+        o.model = "";
+      } else if (lower == "frame") {
+        o.model = "-r0";
+      } else if (lower == "realtime") {
+        o.model = "-r1";
+      } else {
+        throw UsageError{"--model " + Shown(value) + ": " + std::string(texts::kCliUnknownModel)};
+      }
+    } else if (arg == "--songlengths") {
+      o.songLengths = value;
     } else {
-      o.length = ParseNumber(arg, value, 1, 900);
+      o.outputDir = value;
     }
   }
-  if (o.files.size() != 2) throw UsageError{std::string(texts::kCliWrongArgumentCount)};
-  if (!o.format) {
-    const std::string ext = Lower(fs::path(o.files[1]).extension().string());
-    if (ext == ".a2t") o.format = Format::A2t;
-    if (ext == ".sng") o.format = Format::Sng;
-    if (!o.format) throw UsageError{std::string(texts::kCliFormatUnknown)};
+  if (o.help || o.version) return o;
+  if (o.outputDir) {
+    if (o.files.empty()) throw UsageError{std::string(texts::kCliNoInputs)};
+    if (!o.format) throw UsageError{std::string(texts::kCliBatchFormat)};
+  } else {
+    if (o.allSongs) throw UsageError{std::string(texts::kCliAllSongsNeedsDir)};
+    if (o.files.size() != 2) throw UsageError{std::string(texts::kCliWrongArgumentCount)};
+    if (!o.format) {
+      const std::string ext = Lower(fs::path(o.files[1]).extension().string());
+      if (ext == ".a2t") o.format = OutputFormat::kA2t;
+      if (ext == ".sng") o.format = OutputFormat::kSng;
+      if (!o.format) throw UsageError{std::string(texts::kCliFormatUnknown)};
+    }
+    if (o.report != Report::kNone && o.files[1] == "-") {
+      throw UsageError{std::string(texts::kCliReportToStdout)};
+    }
   }
+  if (o.song && o.allSongs) throw UsageError{std::string(texts::kCliSongAndAllSongs)};
   return o;
 }
 
-// A SID tune starts with the magic "PSID" or "RSID"; a dump table never does.
-bool IsSidTune(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char magic[4] = {};
-  if (!in.read(magic, 4)) return false;
-  const std::string m(magic, 4);
-  return m == "PSID" || m == "RSID";
-}
-
-// A temporary file name of our own in the system's temporary folder.
-fs::path TemporaryPath(const std::string& suffix) {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path p = fs::temp_directory_path() /
-                       ("tovarel-" + std::to_string(rd()) + std::to_string(rd()) + suffix);
-    std::error_code ec;
-    if (!fs::exists(p, ec)) return p;
+std::string Grouped(std::uint32_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<std::size_t>(i), ",");
   }
-  return fs::temp_directory_path() / ("tovarel-dump" + suffix);
+  return digits;
 }
 
-class TemporaryFile {
+std::string JsonString(std::string_view s) {
+  std::string j = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      j += '\\';
+      j += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      j += esc;
+    } else {
+      j += static_cast<char>(c);
+    }
+  }
+  return j + "\"";
+}
+
+// One tune or table being converted: where messages go, and what was said about it.
+class Run {
  public:
-  explicit TemporaryFile(const std::string& suffix) : path_(TemporaryPath(suffix)) {}
-  ~TemporaryFile() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  std::string str() const { return path_.string(); }
+  Run(const Options& o, const CliEnvironment& env, std::ostream& out, std::ostream& err)
+      : o_(o), env_(env), out_(out), err_(err) {}
 
- private:
-  fs::path path_;
+  void Error(const std::string& name, const std::string& text) {
+    Line(name + ": " + OneLine(text));
+  }
+  void Warning(const std::string& name, const std::string& text) {
+    Line(name + ": " + std::string(texts::kCliWarning) + OneLine(text));
+  }
+  void Line(const std::string& text) {
+    ClearProgress();
+    err_ << kPrefix << text << "\n";
+  }
+  void Progress(std::size_t done, std::size_t total, const std::string& name) {
+    if (!env_.errIsTerminal || total < 2) return;
+    constexpr std::size_t kWidth = 30;
+    const std::size_t filled = done * kWidth / total;
+    err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << done
+         << "/" << total << " " << OneLine(name).substr(0, 40) << "\x1b[K" << std::flush;
+    progressShown_ = true;
+  }
+  void ClearProgress() {
+    if (progressShown_) err_ << "\r\x1b[K";
+    progressShown_ = false;
+  }
+
+  const Options& o_;
+  const CliEnvironment& env_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool progressShown_ = false;
+  std::optional<SongLengthList> songLengths_;
 };
 
-std::string FirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
+// The dump program's table of one song, into the store.
+void DumpSong(Run& run, const std::string& name, const TempFile& tune, int song, int seconds,
+              DumpStore& store) {
+#if defined(_WIN32)
+  const fs::path program = fs::path(run.env_.programDir) / "siddump.exe";
+#else
+  const fs::path program = fs::path(run.env_.programDir) / "siddump";
+#endif
+  std::vector<std::string> args = {"-a" + std::to_string(song - 1), "-t" + std::to_string(seconds)};
+  if (run.o_.gateOns) args.push_back("-g");
+  if (run.o_.model && !run.o_.model->empty()) args.push_back(*run.o_.model);
+  args.push_back(tune.path());
+
+  DumpTableParser parser(store);
+  const DumpProcessResult r =
+      RunDumpProcess(program.string(), args, run.env_.dumpTimeLimit,
+                     [&parser](std::string_view piece) { parser.Feed(piece); });
+  parser.Finish();
+
+  // The program names the tune by the temporary copy's path; the user knows it by `name`.
+  std::vector<std::string> lines;
+  std::istringstream in(r.errors);
+  for (std::string line; std::getline(in, line);) {
+    for (std::size_t at; (at = line.find(tune.path())) != std::string::npos;) {
+      line.replace(at, tune.path().size(), name);
+    }
+    if (!line.empty()) lines.push_back(line);
+  }
+  // The reason for a failure is the program's error line, not whatever came before it.
+  std::optional<std::size_t> reason;
+  const bool failed = r.end != DumpEnd::kExited || r.exitStatus != 0;
+  if (failed && r.end == DumpEnd::kExited) {
+    for (std::size_t i = lines.size(); i-- > 0 && !reason;) {
+      if (lines[i].rfind("Error", 0) == 0) reason = i;
+    }
+    if (!reason && !lines.empty()) reason = lines.size() - 1;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i != reason) run.Line(name + ": " + OneLine(lines[i]));
+  }
+  switch (r.end) {
+    case DumpEnd::kNotStarted:
+      throw CliError(name + ": " + std::string(texts::kCliDumpNotStarted) + " " +
+                     Shown(program.string()) + ": " + std::strerror(r.startError));
+    case DumpEnd::kSignalled: {
+      const char* abbrev = sigabbrev_np(r.signal);
+      throw CliError(name + ": " + std::string(texts::kCliDumpSignal) + " " +
+                     (abbrev != nullptr ? "SIG" + std::string(abbrev) : std::to_string(r.signal)) +
+                     " (" + strsignal(r.signal) + ")");
+    }
+    case DumpEnd::kTimedOut: {
+      char limit[32];
+      std::snprintf(limit, sizeof limit, "%g", run.env_.dumpTimeLimit.count() / 1000.0);
+      throw CliError(name + ": " + std::string(texts::kCliDumpTimeout) + " " + limit +
+                     " s and was ended");
+    }
+    case DumpEnd::kExited:
+      if (r.exitStatus != 0) {
+        throw CliError(name + ": " +
+                       (reason ? OneLine(lines[*reason])
+                               : std::string(texts::kCliDumpFailed) + " (exit status " +
+                                     std::to_string(r.exitStatus) + ")"));
+      }
+  }
 }
 
-// Dumps the tune into `table` with our dump program; throws a one-line failure text.
-void DumpTune(const std::string& tune, const Options& o, const std::string& programDir,
-              const std::string& table) {
-#if defined(_WIN32)
-  const fs::path program = fs::path(programDir) / "siddump.exe";
-#else
-  const fs::path program = fs::path(programDir) / "siddump";
-#endif
-  // A relative path that begins with a dash would read as an option to the dump program.
-  const std::string tuneArg = tune.front() == '-' ? "./" + tune : tune;
-  const std::vector<std::string> args = {"-a" + std::to_string(o.song.value_or(1) - 1),
-                                         "-t" + std::to_string(o.length.value_or(60)), tuneArg};
-  TemporaryFile errors(".err");
-  const DumpProcessResult r = RunDumpProcess(program.string(), args, table, errors.str());
-  if (!r.started) {
-    throw std::runtime_error(tune + ": " + std::string(texts::kCliDumpNotStarted) + " " +
-                             program.string());
+void PrintReport(Run& run, const std::string& input, const std::string& output,
+                 const GridChoice& grid, const ConversionFigures& f) {
+  const bool a2t = *run.o_.format == OutputFormat::kA2t;
+  std::ostream& out = run.out_;
+  if (run.o_.report == Report::kJson) {
+    const auto voice = [](const VoiceFigures& v) {
+      return "{\"gate_ons\":" + std::to_string(v.gateOns) +
+             ",\"notes\":" + std::to_string(v.notes) + ",\"lost\":" + std::to_string(v.lost) + "}";
+    };
+    out << "{\"input\":" << JsonString(input) << ",\"output\":" << JsonString(output)
+        << ",\"format\":\"" << (a2t ? "a2t" : "sng") << "\",\"speed\":" << int{grid.speed}
+        << ",\"skip\":" << int{grid.skip} << ",\"voices\":[" << voice(f.voices[0]) << ","
+        << voice(f.voices[1]) << "," << voice(f.voices[2]) << "],\"all\":" << voice(f.all)
+        << ",\"rows\":" << f.rows << ",\"patterns\":" << f.patterns
+        << ",\"patterns_beyond_header\":" << f.beyondHeader << "}\n";
+    return;
   }
-  if (r.exitStatus != 0) {
-    std::string reason = FirstLine(errors.str());
-    if (reason.empty()) reason = std::string(texts::kCliDumpFailed);
-    throw std::runtime_error(tune + ": " + reason);
+  char line[128];
+  out << OneLine(input) << " -> " << OneLine(output) << " (" << (a2t ? "A2T" : "SNG") << ", speed "
+      << int{grid.speed} << ", skip " << int{grid.skip} << ")\n";
+  out << "voice   gate-ons      notes       lost\n";
+  for (int v = 0; v <= kVoiceCount; ++v) {
+    const VoiceFigures& vf = v < kVoiceCount ? f.voices[static_cast<std::size_t>(v)] : f.all;
+    const std::string label = v < kVoiceCount ? std::to_string(v + 1) : "all";
+    std::snprintf(line, sizeof line, "%-5s %10s %10s %10s\n", label.c_str(),
+                  Grouped(vf.gateOns).c_str(), Grouped(vf.notes).c_str(), Grouped(vf.lost).c_str());
+    out << line;
   }
+  out << "rows " << Grouped(f.rows) << ", patterns " << Grouped(f.patterns);
+  if (a2t) out << ", beyond the 64 in the header " << Grouped(f.beyondHeader);
+  out << "\n";
+}
+
+// Converts the loaded table into `output` ("-": standard output).
+void ConvertTable(Run& run, const std::string& input, const std::string& output,
+                  const DumpStore& store) {
+  const std::string name = Shown(input);
+  if (store.DumpLineCount == 0) throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
+  const GateOnTable gates(store);
+  const GridChoice grid = ChooseGrid(gates, run.o_.FixedSpeed(), run.o_.FixedSkip());
+  if (!run.o_.FixedSpeed() || !run.o_.FixedSkip()) {
+    std::string said =
+        "speed " + std::to_string(grid.speed) + ", skip " + std::to_string(grid.skip) + ": ";
+    said += grid.total == 0 ? std::string(texts::kCliNoGateOns)
+                            : Grouped(grid.caught) + " of " + Grouped(grid.total) + " " +
+                                  std::string(texts::kCliGateOnsOnRows);
+    run.Line(run.o_.outputDir ? name + ": " + said : said);
+  }
+  const ConversionSettings settings{grid.speed, grid.skip};
+  const bool a2t = *run.o_.format == OutputFormat::kA2t;
+  static const CrcTableType crc = [] {
+    CrcTableType t;
+    BuildCrcTable(t);
+    return t;
+  }();
+  const auto write = [&](ByteStream& stream) {
+    if (a2t) {
+      a2t::WriteA2tModule(stream, store, settings, crc);
+    } else {
+      sng::WriteSngSong(stream, store, settings);
+    }
+  };
+  if (output == "-") {
+    // In memory first: the A2T checksum is patched after the patterns are written.
+    MemoryStream memory;
+    write(memory);
+    run.out_.write(reinterpret_cast<const char*>(memory.bytes().data()),
+                   static_cast<std::streamsize>(memory.bytes().size()));
+    run.out_.flush();
+    if (!run.out_) {
+      throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
+    }
+  } else {
+    OutputFile file(output);
+    write(file.stream());
+    file.Commit();
+  }
+  const ConversionFigures figures = CountFigures(store, gates, settings, *run.o_.format);
+  if (figures.all.notes == 0) {
+    run.Warning(name, std::string(texts::kCliNoNotes) + " (" + Grouped(figures.all.gateOns) +
+                          " gate-ons in the table)");
+  }
+  if (run.o_.report != Report::kNone) PrintReport(run, input, output, grid, figures);
+  if (!run.o_.outputDir) {
+    run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
+  }
+}
+
+// The songs of a tune header (offset 14, 16-bit big-endian); 1 when the header has none.
+int SongCount(const std::string& tune) {
+  if (tune.size() < 16) return 1;
+  const int n = (static_cast<unsigned char>(tune[14]) << 8) | static_cast<unsigned char>(tune[15]);
+  return n < 1 ? 1 : (n > 256 ? 256 : n);
+}
+
+struct Outcome {
+  std::string output;
+  std::string failure;  // empty: written
+};
+
+std::string OutputName(const Options& o, const std::string& input, int song) {
+  std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
+  if (song > 0) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%02d", song);
+    stem += suffix;
+  }
+  stem += *o.format == OutputFormat::kA2t ? ".a2t" : ".sng";
+  return (fs::path(*o.outputDir) / stem).string();
+}
+
+// Seconds to dump for each song, from --length, the song-length list, or the default.
+int SongSeconds(Run& run, const std::string& name, const std::string& tune, int song) {
+  if (!run.o_.lengthAuto) return run.o_.length.value_or(kDefaultSeconds);
+  if (!run.songLengths_) {
+    const std::string path =
+        run.o_.songLengths
+            ? *run.o_.songLengths
+            : (fs::path(run.env_.hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
+    run.songLengths_ = LoadSongLengths(path);
+    if (run.songLengths_->malformedLines() > 0) {
+      run.Warning(Shown(path), std::to_string(run.songLengths_->malformedLines()) + " " +
+                                   std::string(texts::kCliMalformedSongLengths));
+    }
+  }
+  const std::vector<int>* songs = run.songLengths_->Find(Md5Hex(tune));
+  if (songs == nullptr) {
+    if (song <= 1) run.Warning(name, std::string(texts::kCliNotInSongLengths));
+    return kDefaultSeconds;
+  }
+  if (static_cast<std::size_t>(song) > songs->size()) {
+    run.Warning(
+        name, "song " + std::to_string(song) + ": " + std::string(texts::kCliSongNotInSongLengths));
+    return kDefaultSeconds;
+  }
+  return (*songs)[static_cast<std::size_t>(song - 1)];
+}
+
+// One INPUT: read once, then dumped (per song) and converted. `output` is the single mode's
+// OUTPUT, empty in batch runs.
+std::vector<Outcome> ConvertInput(Run& run, const std::string& input, const std::string& output,
+                                  std::set<std::string>& outputsSeen) {
+  static DumpStore store;  // 45,001 slots, set aside once
+  const std::string name = input == "-" ? std::string(texts::kCliStandardInput) : Shown(input);
+  std::vector<Outcome> outcomes;
+  const auto attempt = [&](const std::string& out, const auto& body) {
+    Outcome outcome{out, ""};
+    try {
+      if (!outputsSeen.insert(fs::absolute(out).lexically_normal().string()).second) {
+        throw CliError(Shown(out) + ": " + std::string(texts::kCliOutputTwice));
+      }
+      std::error_code ec;
+      if (out != "-" && input != "-" && fs::equivalent(input, out, ec)) {
+        throw CliError(Shown(out) + ": " + std::string(texts::kCliOutputIsInput));
+      }
+      body();
+    } catch (const std::exception& e) {
+      outcome.failure = OneLine(e.what());
+      run.Line(outcome.failure);
+    }
+    outcomes.push_back(outcome);
+  };
+
+  LoadedInput loaded;
+  try {
+    loaded = LoadInputFile(input, store);
+  } catch (const std::exception& e) {
+    outcomes.push_back({output, OneLine(e.what())});
+    run.Line(outcomes.back().failure);
+    return outcomes;
+  }
+  if (!loaded.tune) {
+    if (const auto option = run.o_.TuneOnlyGiven()) {
+      outcomes.push_back({output, name + ": " + *option + " " + std::string(texts::kCliTuneOnly)});
+      run.Line(outcomes.back().failure);
+      return outcomes;
+    }
+    const std::string out = output.empty() ? OutputName(run.o_, input, 0) : output;
+    attempt(out, [&] { ConvertTable(run, input, out, store); });
+    return outcomes;
+  }
+  std::unique_ptr<TempFile> tune;
+  try {
+    tune = TempFile::Create(run.env_.tempDir, "tovarel-tune-");
+    WriteWhole(*tune, loaded.tuneBytes);
+  } catch (const std::exception& e) {
+    outcomes.push_back({output, name + ": " + OneLine(e.what())});
+    run.Line(outcomes.back().failure);
+    return outcomes;
+  }
+  const int first = run.o_.allSongs ? 1 : run.o_.song.value_or(1);
+  const int last = run.o_.allSongs ? SongCount(loaded.tuneBytes) : first;
+  for (int song = first; song <= last; ++song) {
+    const std::string out =
+        output.empty() ? OutputName(run.o_, input, run.o_.allSongs ? song : 0) : output;
+    const std::string songName = run.o_.allSongs ? name + " song " + std::to_string(song) : name;
+    attempt(out, [&] {
+      DumpSong(run, songName, *tune, song, SongSeconds(run, name, loaded.tuneBytes, song), store);
+      ConvertTable(run, songName, out, store);
+    });
+  }
+  return outcomes;
 }
 
 }  // namespace
 
-int RunConvert(std::span<const std::string> args, const std::string& programDir, std::ostream& out,
+CliEnvironment ProcessEnvironment(const std::string& programDir) {
+  CliEnvironment env;
+  env.programDir = programDir;
+  env.tempDir = TemporaryFolder();
+  if (const char* hvsc = std::getenv("HVSC_BASE")) env.hvscBase = hvsc;
+  env.errIsTerminal = ::isatty(2) == 1;
+  return env;
+}
+
+int RunConvert(std::span<const std::string> args, const CliEnvironment& env, std::ostream& out,
                std::ostream& err) {
-  const std::string prefix = "tovarel-convert: ";
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    out << texts::kCliUsage;
-    return kExitOk;
-  }
   Options o;
   try {
     o = ParseOptions(args);
+    if (o.lengthAuto && !o.songLengths && env.hvscBase.empty()) {
+      throw UsageError{std::string(texts::kCliNoSongLengths)};
+    }
   } catch (const UsageError& e) {
-    err << prefix << e.text << " (--help for usage)\n";
+    err << kPrefix << OneLine(e.text) << " (--help for usage)\n";
     return kExitUsage;
   }
-  const std::string& input = o.files[0];
-  const std::string& output = o.files[1];
-  std::error_code ec;
-  if (fs::equivalent(input, output, ec)) {  // the module would replace its own source
-    err << prefix << output << ": " << texts::kCliOutputIsInput << "\n";
-    return kExitUsage;
+  if (o.help) {
+    out << texts::kCliUsage;
+    return kExitOk;
   }
+  if (o.version) {
+    out << texts::kCliVersion;
+    return kExitOk;
+  }
+  Run run(o, env, out, err);
+  std::set<std::string> outputsSeen;
 
-  try {
-    const bool tune = IsSidTune(input);
-    if (!tune && (o.song || o.length)) {
-      err << prefix << (o.song ? "--song" : "--length") << " " << texts::kCliTuneOnly << "\n";
+  if (!o.outputDir) {
+    std::error_code ec;
+    if (o.files[0] != "-" && o.files[1] != "-" && fs::equivalent(o.files[0], o.files[1], ec)) {
+      err << kPrefix << Shown(o.files[1]) << ": " << texts::kCliOutputIsInput << "\n";
       return kExitUsage;
     }
-    static DumpStore store;  // 45,001 slots, set aside once
-    if (tune) {
-      TemporaryFile table(".txt");
-      DumpTune(input, o, programDir, table.str());
-      LoadDumpTable(table.str(), store);
-    } else {
-      LoadDumpTable(input, store);
+    // A tune-only option on a table is a usage error here, as it is for the whole command.
+    const std::vector<Outcome> outcomes = ConvertInput(run, o.files[0], o.files[1], outputsSeen);
+    for (const Outcome& r : outcomes) {
+      if (r.failure.find(std::string(texts::kCliTuneOnly)) != std::string::npos &&
+          o.TuneOnlyGiven()) {
+        return kExitUsage;
+      }
+      if (!r.failure.empty()) return kExitFailure;
     }
-    if (store.DumpLineCount == 0) {
-      err << prefix << input << ": " << texts::kCliEmptyTable << "\n";
-      return kExitFailure;
-    }
-    const ConversionSettings settings{static_cast<std::uint8_t>(o.speed),
-                                      static_cast<std::uint8_t>(o.skip)};
-    if (*o.format == Format::A2t) {
-      CrcTableType crc;
-      BuildCrcTable(crc);
-      a2t::WriteA2tFile(output, store, settings, crc);
-    } else {
-      sng::WriteSngFile(output, store, settings);
-    }
-    out << texts::kConversionDone << ": " << output << "\n";
     return kExitOk;
-  } catch (const std::exception& e) {
-    err << prefix << e.what() << "\n";
-    return kExitFailure;
   }
+
+  // One by one: the dump program is the slow part and runs on its own core, and one at a
+  // time keeps the messages and the progress in the order of the inputs.
+  std::error_code ec;
+  fs::create_directories(*o.outputDir, ec);
+  std::vector<Outcome> all;
+  for (std::size_t i = 0; i < o.files.size(); ++i) {
+    run.Progress(i, o.files.size(), o.files[i]);
+    for (Outcome& r : ConvertInput(run, o.files[i], "", outputsSeen)) {
+      if (!env.errIsTerminal && r.failure.empty()) {
+        run.Line(std::string(texts::kCliWritten) + ": " + Shown(r.output));
+      }
+      all.push_back(std::move(r));
+    }
+  }
+  run.Progress(o.files.size(), o.files.size(), "");
+  run.ClearProgress();
+  std::size_t failed = 0;
+  for (const Outcome& r : all) failed += r.failure.empty() ? 0 : 1;
+  err << kPrefix << (all.size() - failed) << " " << texts::kCliWritten << ", " << failed << " "
+      << texts::kCliFailed << "\n";
+  for (const Outcome& r : all) {
+    if (!r.failure.empty()) err << kPrefix << texts::kCliFailed << ": " << r.failure << "\n";
+  }
+  return failed == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace tovarel::cli

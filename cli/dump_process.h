@@ -1,18 +1,28 @@
-// Runs the dump program directly (no shell) with separate arguments, its standard output
-// into one file and its standard error into another, and waits for it.
+// Runs the dump program directly (no shell) with separate arguments. Its standard output is
+// handed over piece by piece as it comes, its standard error is kept (up to 64 KiB), its
+// standard input is /dev/null. A program that runs past the time limit is killed.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovarel::cli {
 
+enum class DumpEnd { kNotStarted, kExited, kSignalled, kTimedOut };
+
 struct DumpProcessResult {
-  bool started = false;
-  int exitStatus = -1;  // the program's exit status, or -1 when it did not exit normally
+  DumpEnd end = DumpEnd::kNotStarted;
+  int exitStatus = -1;  // kExited
+  int signal = 0;       // kSignalled
+  int startError = 0;   // kNotStarted: the system's error number
+  std::string errors;   // what the program wrote to standard error
 };
 
 DumpProcessResult RunDumpProcess(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& stdoutPath, const std::string& stderrPath);
+                                 std::chrono::milliseconds timeLimit,
+                                 const std::function<void(std::string_view)>& onOutput);
 
 }  // namespace tovarel::cli

@@ -13,6 +13,14 @@ FileStream::FileStream(std::string path) : path_(std::move(path)) {
   errno = 0;
   file_ = std::fopen(path_.c_str(), "w+b");
   if (file_ == nullptr) throw IoError::FromErrno(texts::kIoCreate, path_, texts::kIoShortWrite);
+  Unbuffer();
+}
+
+FileStream::FileStream(std::FILE* file, std::string path) : path_(std::move(path)), file_(file) {
+  Unbuffer();
+}
+
+void FileStream::Unbuffer() {
   // The C library's own buffer is off: Flush hands each piece to the system in one write,
   // whose result is checked there and not later by a hidden flush.
   if (std::setvbuf(file_, nullptr, _IONBF, 0) != 0) {

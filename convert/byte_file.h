@@ -26,6 +26,8 @@ class ByteStream {
 class FileStream final : public ByteStream {
  public:
   explicit FileStream(std::string path);
+  // Takes over a file already open for reading and writing; `path` names it in errors.
+  FileStream(std::FILE* file, std::string path);
   ~FileStream() override;  // closes without reporting if Close() was not called
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
@@ -38,6 +40,7 @@ class FileStream final : public ByteStream {
  private:
   static constexpr std::size_t kPieceSize = 64 * 1024;
   void Flush();
+  void Unbuffer();
 
   std::string path_;
   std::FILE* file_ = nullptr;

@@ -93,24 +93,78 @@ inline constexpr std::string_view kIoShortRead = "fewer bytes read than asked";
 
 // The companion program tovarel-convert.
 inline constexpr std::string_view kCliUsage =
-    "Usage: tovarel-convert [--format a2t|sng] [--speed 1..15] [--skip 0..255] TABLE.txt OUTPUT\n"
-    "       tovarel-convert [--format a2t|sng] [--speed 1..15] [--skip 0..255]\n"
-    "                       [--song 1..256] [--length 1..900] TUNE.sid OUTPUT\n"
+    "Usage: tovarel-convert [OPTIONS] INPUT OUTPUT\n"
+    "       tovarel-convert [OPTIONS] -o DIR INPUT...\n"
     "\n"
     "Converts a dump table (or a SID tune, dumped first with siddump) into an A2T module\n"
-    "or an SNG song. The format comes from --format, else from OUTPUT's extension.\n"
-    "Defaults: speed 6, skip 0, song 1, length 60 seconds.\n";
+    "or an SNG song. INPUT - reads standard input; OUTPUT - writes the module to standard\n"
+    "output. Status and warnings go to standard error.\n"
+    "\n"
+    "  --format a2t|sng       the output's format; else from OUTPUT's extension\n"
+    "  --speed 1..15|auto     table lines per pattern row\n"
+    "  --skip 0..255|auto     table lines skipped before the first row\n"
+    "                         Without --speed and --skip (or with --speed auto alone) both\n"
+    "                         are chosen from the table: the largest speed that puts at\n"
+    "                         least 95 % of the gate-ons on row starts. --speed N alone\n"
+    "                         keeps skip 0, --skip alone keeps speed 6.\n"
+    "  --report[=json]        figures of the conversion on standard output\n"
+    "  -o, --output-dir DIR   convert every INPUT into DIR (names from the inputs)\n"
+    "SID tunes only:\n"
+    "  --song 1..256          the song to dump, default 1\n"
+    "  --all-songs            every song of the tune, NAME-01, NAME-02, ... (needs -o)\n"
+    "  --length 1..900|auto   seconds to dump, default 60; auto: from the HVSC's\n"
+    "                         Songlengths.md5 (--songlengths FILE, or HVSC_BASE)\n"
+    "  --songlengths FILE     the song-length list for --length auto\n"
+    "  --gate-ons             count gate-ons within a frame (siddump -g)\n"
+    "  --model auto|frame|realtime   how siddump runs the tune (-r0, -r1)\n"
+    "\n"
+    "  -h, --help             this text\n"
+    "      --version          the program's version\n"
+    "\n"
+    "Exit status: 0 when every output was written, 1 when any failed, 2 for a usage error.\n";
+inline constexpr std::string_view kCliVersion = "tovarel-convert 0.2\n";
 inline constexpr std::string_view kCliUnknownOption = "unknown option";
 inline constexpr std::string_view kCliMissingValue = "needs a value";
 inline constexpr std::string_view kCliOutOfRange = "out of range";
+inline constexpr std::string_view kCliNotANumber = "not a number";
+inline constexpr std::string_view kCliUnknownFormat = "unknown format (a2t or sng)";
+inline constexpr std::string_view kCliUnknownModel = "unknown model (auto, frame or realtime)";
+inline constexpr std::string_view kCliNoValue = "takes no value";
 inline constexpr std::string_view kCliFormatUnknown =
     "cannot tell the format: use --format a2t|sng or an OUTPUT ending in .a2t or .sng";
+inline constexpr std::string_view kCliBatchFormat = "-o DIR needs --format a2t|sng";
 inline constexpr std::string_view kCliWrongArgumentCount =
     "expects a TABLE (or TUNE) and an OUTPUT";
+inline constexpr std::string_view kCliNoInputs = "-o DIR expects at least one INPUT";
+inline constexpr std::string_view kCliAllSongsNeedsDir = "--all-songs needs -o DIR";
+inline constexpr std::string_view kCliSongAndAllSongs = "--song and --all-songs exclude each other";
+inline constexpr std::string_view kCliReportToStdout =
+    "--report writes to standard output, which OUTPUT - already uses";
+inline constexpr std::string_view kCliNoSongLengths =
+    "--length auto needs --songlengths FILE or the HVSC_BASE environment variable";
 inline constexpr std::string_view kCliOutputIsInput = "OUTPUT is the input file";
+inline constexpr std::string_view kCliOutputTwice = "another INPUT gives the same OUTPUT";
 inline constexpr std::string_view kCliTuneOnly = "applies to a SID tune only";
 inline constexpr std::string_view kCliEmptyTable = "the table has no lines after its preamble";
+inline constexpr std::string_view kCliTableTooLong =
+    "more than 16 MiB without 45,001 table lines: not a dump table";
+inline constexpr std::string_view kCliTuneTooLong = "larger than 1 MiB: not a SID tune";
+inline constexpr std::string_view kCliStandardInput = "(standard input)";
+inline constexpr std::string_view kCliNoTemporaryFile = "cannot create a temporary file in";
 inline constexpr std::string_view kCliDumpFailed = "the dump program failed";
 inline constexpr std::string_view kCliDumpNotStarted = "cannot start the dump program";
+inline constexpr std::string_view kCliDumpSignal = "the dump program was ended by signal";
+inline constexpr std::string_view kCliDumpTimeout = "the dump program ran longer than";
+inline constexpr std::string_view kCliNoNotes = "no note written";
+inline constexpr std::string_view kCliWarning = "warning: ";
+inline constexpr std::string_view kCliGateOnsOnRows = "gate-ons on rows";
+inline constexpr std::string_view kCliNoGateOns = "no gate-ons in the table";
+inline constexpr std::string_view kCliNotInSongLengths =
+    "not in the song-length list, dumping the default 60 seconds";
+inline constexpr std::string_view kCliSongNotInSongLengths =
+    "the song-length list has no length for this song, dumping the default 60 seconds";
+inline constexpr std::string_view kCliMalformedSongLengths = "malformed lines skipped";
+inline constexpr std::string_view kCliWritten = "written";
+inline constexpr std::string_view kCliFailed = "failed";
 
 }  // namespace tovarel::texts

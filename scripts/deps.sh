@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev
   clang libclang-rt-14-dev
   qt6-base-dev xvfb xauth imagemagick fonts-dejavu-core fonts-wine
   xa65

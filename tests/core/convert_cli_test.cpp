@@ -1,12 +1,18 @@
 #include "cli/convert_cli.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "convert/a2t_writer.h"
 #include "convert/sng_writer.h"
@@ -16,10 +22,18 @@ namespace tovarel {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FolderNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class ConvertCli : public ::testing::Test {
@@ -28,18 +42,21 @@ class ConvertCli : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("tovarel_cli_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "tmp");
     lines_ = {testing::Voice0Line("C-4", "41"), testing::Voice0Line("D-4", "41"),
               testing::Voice0Line("E-4", "40"), testing::Voice0Line("F#5", "21")};
     table_ = (dir_ / "table.txt").string();
     std::ofstream(table_, std::ios::binary) << testing::TableText(lines_);
+    env_.programDir = dir_.string();
+    env_.tempDir = (dir_ / "tmp").string();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   int Run(std::vector<std::string> args) {
     out_.str("");
     err_.str("");
-    return cli::RunConvert(args, programDir_.empty() ? dir_.string() : programDir_, out_, err_);
+    return cli::RunConvert(args, env_, out_, err_);
   }
   std::string Expected(bool a2t, int speed, int skip) {
     DumpStore store;
@@ -55,60 +72,127 @@ class ConvertCli : public ::testing::Test {
     }
     return std::string(m.bytes().begin(), m.bytes().end());
   }
+  // A stand-in for the dump program in bin/, a shell script with `body`. It records its
+  // arguments in args.txt, and the tune it was given in tune.copy.
+  void FakeDump(const std::string& body) {
+    const fs::path bin = dir_ / "bin";
+    fs::create_directories(bin);
+    env_.programDir = bin.string();
+    std::ofstream(dir_ / "fake_table.txt", std::ios::binary) << testing::TableText(lines_);
+    {
+      std::ofstream script(bin / "siddump");
+      script << "#!/bin/sh\n"
+             << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+             << (dir_ / "args.txt").string() << "'\n"
+             << "for a in \"$@\"; do last=\"$a\"; done\n"
+             << "cp \"$last\" '" << (dir_ / "tune.copy").string() << "'\n"
+             << body << "\n";
+    }
+    fs::permissions(bin / "siddump", fs::perms::owner_all);
+  }
+  std::string Table() const { return "cat '" + (dir_ / "fake_table.txt").string() + "'"; }
+  std::string Tune(const std::string& name, int songs = 1) {
+    std::string bytes = "PSID";
+    bytes.resize(0x7C, '\0');
+    bytes[0x0F] = static_cast<char>(songs);
+    bytes += "tune data";
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
 
   fs::path dir_;
-  std::string programDir_;
+  cli::CliEnvironment env_;
   std::vector<std::string> lines_;
   std::string table_;
   std::ostringstream out_, err_;
 };
 
-TEST_F(ConvertCli, WritesTheCoresBytes) {
+TEST_F(ConvertCli, WritesTheCoresBytesAndStatusGoesToStandardError) {
   const std::string a2t = (dir_ / "out.A2T").string();
   const std::string sng = (dir_ / "out.bin").string();
-  ASSERT_EQ(Run({table_, a2t}), 0) << err_.str();
+  ASSERT_EQ(Run({"--speed", "6", "--skip", "0", table_, a2t}), 0) << err_.str();
   EXPECT_EQ(ReadFile(a2t), Expected(true, 6, 0));
-  EXPECT_EQ(out_.str(), "Conversion done: " + a2t + "\n");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "tovarel-convert: Conversion done: " + a2t + "\n");
   ASSERT_EQ(Run({"--format", "sng", "--speed=2", "--skip", "1", table_, sng}), 0) << err_.str();
   EXPECT_EQ(ReadFile(sng), Expected(false, 2, 1));
+  EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"out.A2T", "out.bin", "table.txt", "tmp"}))
+      << "no temporary file stays beside the outputs";
+}
+
+// OUTPUT - puts the module, and nothing else, on standard output.
+TEST_F(ConvertCli, OutputDashWritesTheModuleToStandardOutput) {
+  for (const bool a2t : {true, false}) {
+    ASSERT_EQ(Run({"--format", a2t ? "a2t" : "sng", "--speed", "3", "--skip", "0", table_, "-"}),
+              0);
+    EXPECT_EQ(out_.str(), Expected(a2t, 3, 0));
+    EXPECT_EQ(err_.str(), "tovarel-convert: Conversion done: -\n");
+  }
+}
+
+TEST_F(ConvertCli, HelpAndVersion) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(out_.str().rfind("Usage: tovarel-convert", 0), 0u);
+  EXPECT_EQ(Run({"-h"}), 0);
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out_.str(), "tovarel-convert 0.2\n");
   EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(ConvertCli, UsageErrorsAreOneLineAndStatusTwo) {
   const std::string out = (dir_ / "out.sng").string();
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {table_},
-      {table_, out, "third"},
-      {"--speed", "0", table_, out},
-      {"--speed", "16", table_, out},
-      {"--speed", "6x", table_, out},
-      {"--skip", "256", table_, out},
-      {"--skip", "-1", table_, out},
-      {"--format", "mod", table_, out},
-      {"--bogus", table_, out},
-      {table_, out, "--speed"},
-      {table_, (dir_ / "out.txt").string()},
-      {"--song", "2", table_, out},
-      {"--length", "901", table_, out},
-      {"--format", "sng", table_, table_},
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
   };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    EXPECT_EQ(Run(args), 2);
+  const std::vector<Case> cases = {
+      {{}, "expects a TABLE"},
+      {{table_}, "expects a TABLE"},
+      {{table_, out, "third"}, "expects a TABLE"},
+      {{"--speed", "0", table_, out}, "--speed 0: out of range (1..15)"},
+      {{"--speed", "16", table_, out}, "out of range"},
+      {{"--speed", "6x", table_, out}, "--speed 6x: not a number"},
+      {{"--speed", "abc", table_, out}, "--speed abc: not a number"},
+      {{"--speed", "99999999999", table_, out}, "out of range"},
+      {{"--skip", "256", table_, out}, "out of range (0..255)"},
+      {{"--skip", "-1", table_, out}, "out of range"},
+      {{"--format", "mod", table_, out}, "--format mod: unknown format (a2t or sng)"},
+      {{"--model", "ntsc", table_, out}, "unknown model"},
+      {{"--report=xml", table_, out}, "unknown format"},
+      {{"--bogus", table_, out}, "--bogus: unknown option"},
+      {{"--all-songs=1", table_, out}, "takes no value"},
+      {{table_, out, "--speed"}, "--speed needs a value"},
+      {{table_, (dir_ / "out.txt").string()}, "cannot tell the format"},
+      {{"--song", "2", table_, out}, table_ + ": --song applies to a SID tune only"},
+      {{"--gate-ons", table_, out}, "applies to a SID tune only"},
+      {{"--length", "901", table_, out}, "out of range (1..900)"},
+      {{"--length", "auto", table_, out}, "--length auto needs --songlengths FILE"},
+      {{"--format", "sng", table_, table_}, "OUTPUT is the input file"},
+      {{"--report", "--format", "sng", table_, "-"}, "--report writes to standard output"},
+      {{"--all-songs", table_, out}, "--all-songs needs -o DIR"},
+      {{"-o", dir_.string(), table_}, "-o DIR needs --format"},
+      {{"-o", dir_.string(), "--format", "sng"}, "at least one INPUT"},
+      {{"--song", "2", "--all-songs", "-o", dir_.string(), "--format", "sng", table_},
+       "exclude each other"},
+      {{"--bad\nname", table_, out}, "\"--bad\\nname\": unknown option"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(Run(c.args), 2);
     const std::string e = err_.str();
     EXPECT_EQ(e.rfind("tovarel-convert: ", 0), 0u) << e;
+    EXPECT_NE(e.find(c.says), std::string::npos) << e;
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
   }
   EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(ConvertCli, FileFailuresAreStatusOne) {
+TEST_F(ConvertCli, FileFailuresAreStatusOneOnOneLine) {
   const std::string missing = (dir_ / "missing.txt").string();
   EXPECT_EQ(Run({missing, (dir_ / "o.a2t").string()}), 1);
   EXPECT_EQ(err_.str(),
             "tovarel-convert: Cannot open file \"" + missing + "\": No such file or directory\n");
-  EXPECT_EQ(Run({table_, dir_.string() + "/nofolder/o.sng"}), 1);
+  EXPECT_EQ(Run({"--speed", "6", "--skip", "0", table_, dir_.string() + "/nofolder/o.sng"}), 1);
   EXPECT_EQ(err_.str(), "tovarel-convert: Cannot create file \"" + dir_.string() +
                             "/nofolder/o.sng\": No such file or directory\n");
 
@@ -118,40 +202,222 @@ TEST_F(ConvertCli, FileFailuresAreStatusOne) {
   EXPECT_EQ(err_.str(),
             "tovarel-convert: " + empty + ": the table has no lines after its preamble\n");
   EXPECT_FALSE(fs::exists(dir_ / "o.sng"));
+
+  // A path with a line break is quoted, so the message stays one line.
+  const std::string odd = (dir_ / "two\nlines.txt").string();
+  std::ofstream(odd) << "x\n";
+  EXPECT_EQ(Run({odd, (dir_ / "o.sng").string()}), 1);
+  EXPECT_EQ(err_.str(), "tovarel-convert: \"" + dir_.string() +
+                            "/two\\nlines.txt\": the table has no lines after its preamble\n");
 }
 
-// A SID tune goes through the dump program beside tovarel-convert; a stand-in records its
-// arguments, prints a table or fails with a message.
-TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
-  const fs::path bin = dir_ / "bin";
-  fs::create_directories(bin);
-  programDir_ = bin.string();
-  const fs::path fakeTable = dir_ / "fake_table.txt";
-  std::ofstream(fakeTable, std::ios::binary) << testing::TableText(lines_);
-  const fs::path argsFile = dir_ / "args.txt";
-  {
-    std::ofstream script(bin / "siddump");
-    script << "#!/bin/sh\n"
-           << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << argsFile.string() << "'\n"
-           << "case \"$3\" in *bad*) echo 'Error: not a SID file' >&2; exit 1;; esac\n"
-           << "cat '" << fakeTable.string() << "'\n";
+// The input is read once: from a named pipe (which cannot be opened twice without a second
+// writer) and from a pipe, the module is the one of the file.
+TEST_F(ConvertCli, InputFromAPipeIsReadOnce) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = ReadFile(table_);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+  const std::string out = (dir_ / "piped.sng").string();
+  const int status = Run({"--speed", "2", "--skip", "0", fifo.string(), out});
+  writer.join();
+  ASSERT_EQ(status, 0) << err_.str();
+  EXPECT_EQ(ReadFile(out), Expected(false, 2, 0));
+}
+
+// A file without line breaks never ends a line; /dev/zero never ends at all.
+TEST_F(ConvertCli, EndlessInputEndsWithAnError) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run({"/dev/zero", (dir_ / "z.a2t").string()}), 1);
+  EXPECT_EQ(err_.str(),
+            "tovarel-convert: /dev/zero: more than 16 MiB without 45,001 table lines: not a dump "
+            "table\n");
+  EXPECT_FALSE(fs::exists(dir_ / "z.a2t"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+// A write that fails half-way (here: the file size limit) keeps the older file as it was
+// and leaves no temporary file behind.
+TEST_F(ConvertCli, FailedWriteKeepsTheOldOutput) {
+  const fs::path out = dir_ / "keep.a2t";
+  std::ofstream(out, std::ios::binary) << "an older module";
+  ::chmod(out.c_str(), 0640);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::ostringstream o, e;
+    const std::vector<std::string> args = {"--speed", "1", "--skip", "0", table_, out.string()};
+    ::_exit(cli::RunConvert(args, env_, o, e) == 1 &&
+                    e.str().find("Cannot write file") != std::string::npos
+                ? 0
+                : 3);
   }
-  fs::permissions(bin / "siddump", fs::perms::owner_all);
-  const fs::path tune = dir_ / "my tune $1;.sid";
-  std::ofstream(tune, std::ios::binary) << "PSID rest of a tune";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write failed with an I/O error, status 1";
+  EXPECT_EQ(ReadFile(out), "an older module");
+  EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"keep.a2t", "table.txt", "tmp"}));
 
+  // A complete module replaces it and keeps its permissions.
+  ASSERT_EQ(Run({"--speed", "6", "--skip", "0", table_, out.string()}), 0);
+  EXPECT_EQ(ReadFile(out), Expected(true, 6, 0));
+  EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A table whose rows catch no note still gives a file, with a warning.
+TEST_F(ConvertCli, NoNoteWrittenIsAWarning) {
+  const std::string out = (dir_ / "o.sng").string();
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{testing::Voice0Line("C-4", "40"), testing::Voice0Line("...", "..")},
+       {},
+       "no note written (0 gate-ons in the table)"},
+      {lines_, {"--speed", "1", "--skip", "200"}, "no note written (3 gate-ons in the table)"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(table_, std::ios::binary) << testing::TableText(c.lines);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {table_, out});
+    EXPECT_EQ(Run(args), 0);
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_NE(err_.str().find("tovarel-convert: " + table_ + ": warning: " + c.says),
+              std::string::npos)
+        << err_.str();
+  }
+}
+
+// A SID tune goes through the dump program beside tovarel-convert, as a private copy in the
+// temporary folder, which is gone afterwards.
+TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
+  FakeDump(Table());
+  const std::string tune = Tune("my tune $1;.sid");
   const std::string out = (dir_ / "song.sng").string();
-  ASSERT_EQ(Run({"--song", "3", "--length", "900", tune.string(), out}), 0) << err_.str();
-  EXPECT_EQ(ReadFile(argsFile), "-a2\n-t900\n" + tune.string() + "\n");
+  ASSERT_EQ(Run({"--song", "3", "--length", "900", "--speed", "6", "--skip", "0", tune, out}), 0)
+      << err_.str();
+  const std::string args = ReadFile(dir_ / "args.txt");
+  EXPECT_EQ(args.rfind("-a2\n-t900\n" + env_.tempDir + "/tovarel-tune-", 0), 0u) << args;
+  EXPECT_EQ(ReadFile(dir_ / "tune.copy"), ReadFile(tune));
   EXPECT_EQ(ReadFile(out), Expected(false, 6, 0));
+  EXPECT_TRUE(FolderNames(dir_ / "tmp").empty());
 
-  ASSERT_EQ(Run({tune.string(), out}), 0);
-  EXPECT_EQ(ReadFile(argsFile), "-a0\n-t60\n" + tune.string() + "\n") << "defaults song 1, 60 s";
+  struct Case {
+    std::vector<std::string> options;
+    std::string args;  // before the tune's path
+  };
+  const std::vector<Case> cases = {
+      {{}, "-a0\n-t60\n"},
+      {{"--gate-ons"}, "-a0\n-t60\n-g\n"},
+      {{"--model", "frame"}, "-a0\n-t60\n-r0\n"},
+      {{"--model", "realtime", "--gate-ons"}, "-a0\n-t60\n-g\n-r1\n"},
+      {{"--model", "auto"}, "-a0\n-t60\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> a = c.options;
+    a.insert(a.end(), {tune, out});
+    ASSERT_EQ(Run(a), 0) << err_.str();
+    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind(c.args + env_.tempDir, 0), 0u)
+        << ReadFile(dir_ / "args.txt");
+  }
+}
 
-  const fs::path bad = dir_ / "bad.sid";
-  std::ofstream(bad, std::ios::binary) << "RSID";
-  EXPECT_EQ(Run({bad.string(), out}), 1);
-  EXPECT_EQ(err_.str(), "tovarel-convert: " + bad.string() + ": Error: not a SID file\n");
+TEST_F(ConvertCli, DumpFailuresSayWhy) {
+  const std::string tune = Tune("t.sid");
+  const std::string out = (dir_ / "o.sng").string();
+  struct Case {
+    std::string script;
+    std::string says;  // the whole of standard error, TUNE standing for the tune's path
+  };
+  const std::vector<Case> cases = {
+      {"echo 'Warning: init ran long' >&2; echo 'Error: CPU jammed in playroutine' >&2; exit 1",
+       "tovarel-convert: TUNE: Warning: init ran long\n"
+       "tovarel-convert: TUNE: Error: CPU jammed in playroutine\n"},
+      {"echo \"Error: cannot open the SID file $last\" >&2; exit 1",
+       "tovarel-convert: TUNE: Error: cannot open the SID file TUNE\n"},
+      {"exit 3", "tovarel-convert: TUNE: the dump program failed (exit status 3)\n"},
+      {"kill -SEGV $$",
+       "tovarel-convert: TUNE: the dump program was ended by signal SIGSEGV (Segmentation "
+       "fault)\n"},
+      {"exec sleep 30",
+       "tovarel-convert: TUNE: the dump program ran longer than 0.5 s and was ended\n"},
+      {"exec >&- 2>&-; sleep 30",
+       "tovarel-convert: TUNE: the dump program ran longer than 0.5 s and was ended\n"},
+  };
+  env_.dumpTimeLimit = 500ms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    FakeDump(c.script);
+    std::string want = c.says;
+    for (std::size_t at; (at = want.find("TUNE")) != std::string::npos;) want.replace(at, 4, tune);
+    EXPECT_EQ(Run({tune, out}), 1);
+    EXPECT_EQ(err_.str(), want);
+    EXPECT_TRUE(FolderNames(dir_ / "tmp").empty());
+  }
+  EXPECT_FALSE(fs::exists(out));
+
+  FakeDump(Table() + "; echo 'Warning: song 3 beyond the song count' >&2");
+  EXPECT_EQ(Run({"--speed", "6", "--skip", "0", tune, out}), 0);
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune +
+                            ": Warning: song 3 beyond the song count\n"
+                            "tovarel-convert: Conversion done: " +
+                            out + "\n")
+      << "the dump program's warnings are passed on";
+
+  fs::remove(dir_ / "bin" / "siddump");
+  EXPECT_EQ(Run({tune, out}), 1);
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": cannot start the dump program " +
+                            (dir_ / "bin" / "siddump").string() + ": No such file or directory\n");
+
+  env_.tempDir = (dir_ / "no such folder").string();
+  EXPECT_EQ(Run({tune, out}), 1);
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": cannot create a temporary file in \"" +
+                            env_.tempDir + "\": No such file or directory\n");
+}
+
+// The program itself, ended by SIGTERM or SIGINT while the dump program runs: the dump program
+// is ended too, and no temporary file stays.
+TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
+  const fs::path program = dir_ / "bin" / "tovarel-convert";
+  FakeDump("echo $$ > '" + (dir_ / "child.pid").string() + "'; exec sleep 30");
+  fs::copy_file(TOVAREL_CONVERT_BINARY, program);
+  const std::string tune = Tune("t.sid");
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    fs::remove(dir_ / "child.pid");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+      const std::string out = (dir_ / "o.sng").string();
+      ::execl(program.c_str(), program.c_str(), tune.c_str(), out.c_str(), nullptr);
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && ReadFile(dir_ / "child.pid").empty(); ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    const pid_t child = std::stoi(ReadFile(dir_ / "child.pid"));
+    EXPECT_FALSE(FolderNames(dir_ / "tmp").empty()) << "the tune's copy exists while it runs";
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+    EXPECT_TRUE(FolderNames(dir_ / "tmp").empty());
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+      gone = ::kill(child, 0) != 0;
+      if (!gone) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(gone) << "the dump program was ended";
+    EXPECT_FALSE(fs::exists(dir_ / "o.sng"));
+  }
 }
 
 }  // namespace

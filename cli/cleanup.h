@@ -1,0 +1,24 @@
+// What tovarel-convert leaves behind when SIGINT, SIGTERM or SIGHUP ends it: nothing. Temporary
+// files and the running dump program are registered here while they exist; the signal handler
+// removes the files, ends the dump program and then ends this process with the same signal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tovarel::cli {
+
+// Installs the handlers (the program's main does this once; tests need not).
+void InstallSignalCleanup();
+
+// A path to remove should a signal end the program. At most kMaxCleanupPaths at once;
+// paths longer than the slot are not registered (and returned false).
+inline constexpr int kMaxCleanupPaths = 8;
+bool RegisterCleanupPath(const std::string& path);
+void UnregisterCleanupPath(const std::string& path);
+
+// The dump program's process, ended with SIGTERM by the handler; 0 for none.
+void RegisterChild(pid_t pid);
+
+}  // namespace tovarel::cli

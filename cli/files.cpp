@@ -1,0 +1,202 @@
+#include "cli/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "cli/cleanup.h"
+#include "dump/io_error.h"
+#include "dump/texts.h"
+
+namespace tovarel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+bool IsTuneMagic(std::string_view bytes) {
+  return bytes.substr(0, 4) == "PSID" || bytes.substr(0, 4) == "RSID";
+}
+
+}  // namespace
+
+LoadedInput LoadInput(const ReadFn& read, DumpStore& store, const std::string& name) {
+  LoadedInput input;
+  std::vector<char> buffer(kChunk);
+  // The first bytes decide; a pipe may hand them over in pieces.
+  std::string head;
+  while (head.size() < 4) {
+    const std::size_t got = read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    head.append(buffer.data(), got);
+  }
+  if (IsTuneMagic(head)) {
+    input.tune = true;
+    input.tuneBytes = std::move(head);
+    for (;;) {
+      if (input.tuneBytes.size() > kMaxTuneBytes) {
+        throw CliError(name + ": " + std::string(texts::kCliTuneTooLong));
+      }
+      const std::size_t got = read(buffer.data(), buffer.size());
+      if (got == 0) break;
+      input.tuneBytes.append(buffer.data(), got);
+    }
+    return input;
+  }
+  DumpTableParser parser(store);
+  std::size_t total = head.size();
+  parser.Feed(head);
+  while (!parser.Done()) {
+    if (total > kMaxTableBytes) throw CliError(name + ": " + std::string(texts::kCliTableTooLong));
+    const std::size_t got = read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    total += got;
+    parser.Feed({buffer.data(), got});
+  }
+  parser.Finish();
+  return input;
+}
+
+LoadedInput LoadInputFile(const std::string& path, DumpStore& store) {
+  const bool standardInput = path == "-";
+  const std::string name = standardInput ? std::string(texts::kCliStandardInput) : path;
+  int fd = 0;
+  if (!standardInput) {
+    errno = 0;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw IoError::FromErrno(texts::kIoOpen, name, texts::kIoShortRead);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      throw IoError(texts::kIoOpen, name, std::strerror(EISDIR));
+    }
+  }
+  const ReadFn read = [fd, &name](char* buffer, std::size_t size) -> std::size_t {
+    for (;;) {
+      errno = 0;
+      const ssize_t got = ::read(fd, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw IoError::FromErrno(texts::kIoRead, name, texts::kIoShortRead);
+    }
+  };
+  try {
+    LoadedInput input = LoadInput(read, store, name);
+    if (!standardInput && ::close(fd) != 0) throw IoError::FromErrno(texts::kIoClose, name, "");
+    return input;
+  } catch (...) {
+    if (!standardInput) ::close(fd);
+    throw;
+  }
+}
+
+std::string TemporaryFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+TempFile::TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
+  RegisterCleanupPath(path_);
+}
+
+std::unique_ptr<TempFile> TempFile::TryCreate(const std::string& folder,
+                                              const std::string& prefix) {
+  const std::string pattern = (fs::path(folder) / (prefix + "XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // mkostemp: O_CREAT | O_EXCL (so no link is followed), mode 0600.
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<TempFile>(new TempFile(name.data(), fd));
+}
+
+std::unique_ptr<TempFile> TempFile::Create(const std::string& folder, const std::string& prefix) {
+  errno = 0;
+  auto file = TryCreate(folder, prefix);
+  if (!file) {
+    throw CliError(std::string(texts::kCliNoTemporaryFile) + " \"" + folder +
+                   "\": " + std::strerror(errno));
+  }
+  return file;
+}
+
+TempFile::~TempFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!keep_) ::unlink(path_.c_str());
+  UnregisterCleanupPath(path_);
+}
+
+int TempFile::ReleaseFd() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void TempFile::Keep() {
+  keep_ = true;
+  UnregisterCleanupPath(path_);
+}
+
+void WriteWhole(TempFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    errno = 0;
+    const ssize_t n = ::write(file.fd(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw IoError::FromErrno(texts::kIoWrite, file.path(), texts::kIoShortWrite);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  errno = 0;
+  if (::close(file.ReleaseFd()) != 0) throw IoError::FromErrno(texts::kIoClose, file.path(), "");
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? "." : parent.string();
+}
+
+std::string TempPrefix(const std::string& path) {
+  return "." + fs::path(path).filename().string() + ".";
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+  errno = 0;
+  temp_ = TempFile::TryCreate(FolderOf(path), TempPrefix(path));
+  // A missing or unwritable folder is the output's own failure.
+  if (!temp_) throw IoError::FromErrno(texts::kIoCreate, path_, texts::kIoShortWrite);
+  errno = 0;
+  std::FILE* file = ::fdopen(temp_->fd(), "w+b");
+  if (file == nullptr) throw IoError::FromErrno(texts::kIoCreate, path_, "");
+  temp_->ReleaseFd();
+  stream_ = std::make_unique<FileStream>(file, path_);
+}
+
+void OutputFile::Commit() {
+  struct stat old {};
+  mode_t mode = 0;
+  if (::stat(path_.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  errno = 0;
+  if (::chmod(temp_->path().c_str(), mode) != 0 ||
+      ::rename(temp_->path().c_str(), path_.c_str()) != 0) {
+    throw IoError::FromErrno(texts::kIoWrite, path_, "");
+  }
+  temp_->Keep();
+}
+
+}  // namespace tovarel::cli

@@ -1,0 +1,94 @@
+// The files of one conversion: the input read once (a table or a tune, told apart by its
+// first bytes, from a file, a pipe or standard input alike), temporary files created safely,
+// and an output that replaces the old file only when it is complete.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "convert/byte_file.h"
+#include "dump/dump_store.h"
+
+namespace tovarel::cli {
+
+// A failure of the command, shown as one line.
+struct CliError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A table longer than this without filling the store's 45,001 lines is no dump table: a
+// 900-second table is about 5 MB, and lines of any width count here, so endless input (a
+// file without line breaks, /dev/zero) ends with an error after a fraction of a second.
+inline constexpr std::size_t kMaxTableBytes = std::size_t{16} << 20;
+// Larger than any SID file: a 124-byte header and at most 64 KiB of data.
+inline constexpr std::size_t kMaxTuneBytes = std::size_t{1} << 20;
+
+struct LoadedInput {
+  bool tune = false;      // the input starts with "PSID" or "RSID"
+  std::string tuneBytes;  // the whole tune; empty for a table
+};
+
+// Reads up to `size` bytes into `buffer`; 0 at the end. Throws IoError.
+using ReadFn = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+// Reads the input once: a table goes into `store` as it is read (reading ends when the store
+// is full), a tune is kept whole. `name` is the input's name in errors.
+LoadedInput LoadInput(const ReadFn& read, DumpStore& store, const std::string& name);
+// The same from a path; "-" is standard input.
+LoadedInput LoadInputFile(const std::string& path, DumpStore& store);
+
+// A new file of our own in `folder`: exclusive create (never an existing file or a link),
+// mode 0600, closed on exec. Removed by the destructor and when a signal ends the program,
+// unless kept.
+class TempFile {
+ public:
+  // Throws CliError naming the folder and the system's reason.
+  static std::unique_ptr<TempFile> Create(const std::string& folder, const std::string& prefix);
+  // Nothing (errno set) when the file cannot be created.
+  static std::unique_ptr<TempFile> TryCreate(const std::string& folder, const std::string& prefix);
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  // Hands the descriptor over (to a FILE*); the destructor no longer closes it.
+  int ReleaseFd();
+  // The file stays (it was renamed into place).
+  void Keep();
+
+ private:
+  TempFile(std::string path, int fd);
+  std::string path_;
+  int fd_ = -1;
+  bool keep_ = false;
+};
+
+// The system's folder for temporary files: TMPDIR when set and not empty, else /tmp.
+std::string TemporaryFolder();
+
+// Writes `bytes` to the file and closes it; throws IoError.
+void WriteWhole(TempFile& file, std::string_view bytes);
+
+// The output of a conversion: a temporary file beside `path`, renamed over it by Commit.
+// Without Commit (an error, an exception) the temporary file goes and an older file at
+// `path` stays as it was. The new file gets the old one's permissions, or 0666 less the
+// umask for a new one.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);
+  ByteStream& stream() { return *stream_; }
+  // Call after the writer closed the stream.
+  void Commit();
+
+ private:
+  std::string path_;
+  std::unique_ptr<TempFile> temp_;
+  std::unique_ptr<FileStream> stream_;
+};
+
+}  // namespace tovarel::cli
