@@ -8,7 +8,12 @@
 namespace siddump {
 namespace {
 
-std::optional<Options> Parse(std::vector<std::string_view> args) { return ParseOptions(args); }
+// The command line as the program reads it, ranges checked; nothing unless it dumps.
+std::optional<Options> Parse(std::vector<std::string_view> args) {
+  const CommandLine c = ParseCommandLine(args);
+  if (c.action != Action::kDump) return std::nullopt;
+  return c.options;
+}
 
 struct OptionCase {
   const char* name;
@@ -45,20 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.spacing[0], 0u);
                                  EXPECT_FALSE(o.low_res || o.time_column || o.cycles_column);
                                }},
-                    // Digits up to the first non-digit; junk after them is ignored.
-                    OptionCase{"JunkAfterDigits",
-                               {"-t2s", "x.sid"},
-                               [](const Options& o) { EXPECT_EQ(o.seconds, 2u); }},
-                    // No digits: the value stays as it was (the default here).
-                    OptionCase{"NoDigitsKeepsValue",
-                               {"-a", "-tx", "x.sid"},
-                               [](const Options& o) {
-                                 EXPECT_EQ(o.subtune, 0u);
-                                 EXPECT_EQ(o.seconds, 60u);
-                               }},
-                    OptionCase{"NoDigitsKeepsEarlierValue",
-                               {"-t5", "-t", "x.sid"},
-                               [](const Options& o) { EXPECT_EQ(o.seconds, 5u); }},
                     OptionCase{"UpperCaseLetter",
                                {"-A5", "-T3", "x.sid"},
                                [](const Options& o) {
@@ -68,30 +59,39 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"LastOneWins",
                                {"-a1", "x.sid", "-a7", "-a3"},
                                [](const Options& o) { EXPECT_EQ(o.subtune, 3u); }},
-                    OptionCase{"FirstFileWinsOthersIgnored",
-                               {"-z", "a.sid", "b.sid"},
-                               [](const Options& o) {
-                                 EXPECT_EQ(o.sid_path, "a.sid");
-                                 EXPECT_TRUE(o.cycles_column);
-                               }},
-                    OptionCase{"BareDashAndUnknownLettersIgnored",
-                               {"-", "-q9", "-x", "x.sid", "-h"},
-                               [](const Options& o) {
-                                 EXPECT_EQ(o.sid_path, "x.sid");
-                                 EXPECT_EQ(o.seconds, 60u);
-                               }},
-                    // The letter alone identifies the option: "-sss" is -s, "-later" is -l.
-                    OptionCase{"OnlySecondCharacterCounts",
-                               {"-sss", "-later", "x.sid"},
-                               [](const Options& o) {
-                                 EXPECT_TRUE(o.time_column);
-                                 EXPECT_TRUE(o.low_res);
-                               }},
                     OptionCase{"HexWithPrefix",
                                {"-c0x1168", "-dB4", "x.sid"},
                                [](const Options& o) {
                                  EXPECT_EQ(o.calib_freq, 0x1168u);
                                  EXPECT_EQ(o.calib_note, 0xB4u);
+                               }},
+                    OptionCase{"HexWithDollar",
+                               {"-c$1168", "x.sid"},
+                               [](const Options& o) { EXPECT_EQ(o.calib_freq, 0x1168u); }},
+                    OptionCase{"RangeEdges",
+                               {"-a255", "-t3600", "-o255", "-p65535", "-dDF", "-cFFFF", "x.sid"},
+                               [](const Options& o) {
+                                 EXPECT_EQ(o.subtune, 255u);
+                                 EXPECT_EQ(o.seconds, 3600u);
+                                 EXPECT_EQ(o.old_note_factor, 255u);
+                                 EXPECT_EQ(o.pattern_spacing, 65535u);
+                                 EXPECT_EQ(o.calib_note, 0xDFu);
+                                 EXPECT_EQ(o.calib_freq, 0xFFFFu);
+                               }},
+                    OptionCase{"FirstFrameWithinTheBound",
+                               {"-t1", "-f179950", "x.sid"},
+                               [](const Options& o) { EXPECT_EQ(o.first_frame, 179950u); }},
+                    OptionCase{"GateOnsAndRunModel",
+                               {"-g", "-r1", "x.sid"},
+                               [](const Options& o) {
+                                 EXPECT_TRUE(o.gate_ons_in_frame);
+                                 EXPECT_EQ(o.run_model, RunModel::kRealTime);
+                               }},
+                    OptionCase{"RunModelPerFrame",
+                               {"-r0", "x.sid"},
+                               [](const Options& o) {
+                                 EXPECT_FALSE(o.gate_ons_in_frame);
+                                 EXPECT_EQ(o.run_model, RunModel::kPerFrame);
                                }},
                     OptionCase{"HexWithoutPrefix",
                                {"-c10c4", "x.sid"},
@@ -116,17 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.spacing[0], 0u);
                                  EXPECT_EQ(o.spacing[1], 0u);
                                }},
-                    OptionCase{"StickyBelowOneIsOne",
-                               {"-o0", "x.sid"},
-                               [](const Options& o) { EXPECT_EQ(o.old_note_factor, 1u); }},
-                    // C's unsigned scan: blanks skipped, a sign allowed, minus wraps around.
-                    OptionCase{"BlanksAndSign",
-                               {"-f 12", "-t+3", "-a-1", "x.sid"},
-                               [](const Options& o) {
-                                 EXPECT_EQ(o.first_frame, 12u);
-                                 EXPECT_EQ(o.seconds, 3u);
-                                 EXPECT_EQ(o.subtune, 0xFFFFFFFFu);
-                               }},
                     OptionCase{"Flags",
                                {"-l", "-s", "-z", "x.sid"},
                                [](const Options& o) {
@@ -141,7 +130,65 @@ TEST(Options, UsageWhenAskedOrNoFile) {
   EXPECT_FALSE(Parse({"-?"}).has_value());
   EXPECT_FALSE(Parse({"x.sid", "-?"}).has_value());
   EXPECT_FALSE(Parse({"-a1", "-t5"}).has_value());
+  const auto action = [](std::vector<std::string_view> args) {
+    return ParseCommandLine(args).action;
+  };
+  EXPECT_EQ(action({}), Action::kUsage);
+  EXPECT_EQ(action({"-a1", "-t5"}), Action::kUsage);
+  EXPECT_EQ(action({"-?"}), Action::kHelp);
+  EXPECT_EQ(action({"x.sid", "-h"}), Action::kHelp);
+  EXPECT_EQ(action({"--help", "x.sid"}), Action::kHelp);
+  EXPECT_EQ(action({"--version"}), Action::kVersion);
 }
+
+struct RefusedCase {
+  std::vector<std::string_view> args;
+  std::string error;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  for (const std::string_view a : c.args) *os << "'" << a << "' ";
+}
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+// Each is one error line, before anything runs; the C scan's leniency is gone.
+TEST_P(Refused, SaysWhy) {
+  const CommandLine c = ParseCommandLine(GetParam().args);
+  EXPECT_EQ(c.action, Action::kError);
+  EXPECT_EQ(c.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refused,
+    testing::Values(
+        RefusedCase{{"-x", "x.sid"}, "-x: unknown option (-? lists them)"},
+        RefusedCase{{"x.sid", "-"}, "-: unknown option (-? lists them)"},
+        RefusedCase{{"x.sid", "--frames"}, "--frames: unknown option (-? lists them)"},
+        RefusedCase{{"-later", "x.sid"}, "-later: unknown option (-? lists them)"},
+        RefusedCase{{"-sss", "x.sid"}, "-sss: unknown option (-? lists them)"},
+        RefusedCase{{"-tabc", "x.sid"}, "-tabc: not a number (1 to 3600)"},
+        RefusedCase{{"-t2s", "x.sid"}, "-t2s: not a number (1 to 3600)"},
+        RefusedCase{{"-t", "5", "x.sid"}, "-t: needs a value in the same argument (1 to 3600)"},
+        RefusedCase{{"-t-1", "x.sid"}, "-t-1: not a number (1 to 3600)"},
+        RefusedCase{{"-t+3", "x.sid"}, "-t+3: not a number (1 to 3600)"},
+        RefusedCase{{"-f 12", "x.sid"}, "-f 12: not a number (0 to 179999)"},
+        RefusedCase{{"-t0", "x.sid"}, "-t0: out of range (1 to 3600)"},
+        RefusedCase{{"-t3601", "x.sid"}, "-t3601: out of range (1 to 3600)"},
+        RefusedCase{{"-a256", "x.sid"}, "-a256: out of range (0 to 255)"},
+        RefusedCase{{"-a-1", "x.sid"}, "-a-1: not a number (0 to 255)"},
+        RefusedCase{{"-a99999999999999999999", "x.sid"},
+                    "-a99999999999999999999: out of range (0 to 255)"},
+        RefusedCase{{"-f4294967295", "-t1", "x.sid"}, "-f4294967295: out of range (0 to 179999)"},
+        RefusedCase{{"-f179951", "-t1", "x.sid"}, "-f179951: out of range (0 to 179950 with -t1)"},
+        RefusedCase{{"-o0", "x.sid"}, "-o0: out of range (1 to 255)"},
+        RefusedCase{{"-dE0", "x.sid"}, "-dE0: out of range ($80 to $DF)"},
+        RefusedCase{{"-c10000", "x.sid"}, "-c10000: out of range ($0 to $FFFF)"},
+        RefusedCase{{"-c0x", "x.sid"}, "-c0x: not a number ($0 to $FFFF)"},
+        RefusedCase{{"-n6,x", "x.sid"}, "-n6,x: not a number (0 to 180000)"},
+        RefusedCase{{"-r2", "x.sid"}, "-r2: out of range (0 to 1)"},
+        RefusedCase{{"-g1", "x.sid"}, "-g1: unknown option (-? lists them)"},
+        RefusedCase{{"a.sid", "b.sid"}, "b.sid: a second SID file name (one tune at a time)"}));
 
 TEST(Options, Scans) {
   EXPECT_EQ(ScanDecimal("42x"), 42u);

@@ -224,7 +224,7 @@ TEST_F(Binary, WholeStandardOutput) {
 
 TEST_F(Binary, UsageAndBadFile) {
   const TempFile f(Bytes{'P', 'S', 'I', 'D'});
-  for (const std::string args : {"", "-?", "-t5"}) {
+  for (const std::string args : {"", "-t5"}) {
     SCOPED_TRACE(args);
     const test::DumpResult r = Exec(f, args);
     EXPECT_EQ(r.status, 1);
@@ -235,6 +235,30 @@ TEST_F(Binary, UsageAndBadFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error: file too short for a PSID/RSID header\n");
+}
+
+// Asked for, the usage text and the version go to standard output with success; a refused
+// command line is one line on standard error, and nothing runs.
+TEST_F(Binary, HelpVersionAndRefusedOptions) {
+  const TempFile f(Bytes{'P', 'S', 'I', 'D'});
+  for (const std::string args : {"'-?'", "-h", "--help", "-t5 -h"}) {
+    SCOPED_TRACE(args);
+    const test::DumpResult r = Exec(f, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, msg::kUsage);
+    EXPECT_EQ(r.err, "");
+  }
+  const test::DumpResult v = Exec(f, "--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "siddump 0.2 (Tovarel)\n");
+  for (const std::string args : {"-t-1", "-x", "-t 5", "-f4294967295 -t1"}) {
+    SCOPED_TRACE(args);
+    const test::DumpResult r = Exec(f, "'" + f.path() + "' " + args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 }  // namespace
