@@ -53,6 +53,11 @@ class MemoryStream final : public ByteStream {
   void Seek(std::uint64_t offset) override;
   void Read(std::span<std::uint8_t> bytes) override;
   void Close() override {}
+  // Empties the stream for the next module; the buffer stays allocated.
+  void Clear() {
+    bytes_.clear();
+    pos_ = 0;
+  }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t>& bytes() { return bytes_; }
 

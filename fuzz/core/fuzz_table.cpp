@@ -1,16 +1,19 @@
 // Arbitrary bytes as a dump table: the first two bytes pick Speed and LineSkip, the rest is
-// the TXT file. Loads it, writes both formats into memory and checks the sizes that the
-// formats fix.
+// the TXT file. Loads it, chooses a grid, writes both formats into memory and checks the
+// sizes that the formats fix and the figures against each other. Inputs are capped at 8 KiB:
+// about 70 table lines, enough for every rule and cheap to run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "convert/a2t_writer.h"
+#include "convert/gate_ons.h"
 #include "convert/notes.h"
 #include "convert/sng_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  constexpr std::size_t kMaxSize = 8192;
+  if (size < 2 || size > kMaxSize) return 0;
   static tovarel::DumpStore store;
   static const tovarel::CrcTableType crc = [] {
     tovarel::CrcTableType t;
@@ -23,13 +26,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::uint32_t rows =
       tovarel::RowCount(store.DumpLineCount, settings.Speed, settings.LineSkip);
-  tovarel::MemoryStream a2t;
+  static tovarel::MemoryStream a2t;  // kept: a module is 147 KB at least
+  a2t.Clear();
   tovarel::a2t::WriteA2tModule(a2t, store, settings, crc);
   const std::size_t patterns = rows > 64 * 64 ? (rows + 63) / 64 : 64;
   if (a2t.bytes().size() != 176 + patterns * 2304) std::abort();
 
-  tovarel::MemoryStream sng;
+  static tovarel::MemoryStream sng;
+  sng.Clear();
   tovarel::sng::WriteSngSong(sng, store, settings);
   if (sng.bytes().size() != 12 + 1032 * ((rows + 31) / 32)) std::abort();
+
+  const tovarel::GateOnTable gates(store);
+  const tovarel::GridChoice grid = tovarel::ChooseGrid(gates, std::nullopt, std::nullopt);
+  if (grid.caught > grid.total || grid.speed < 1 || grid.speed > 15 || grid.skip >= grid.speed) {
+    std::abort();
+  }
+  const tovarel::ConversionFigures figures =
+      tovarel::CountFigures(store, gates, settings, tovarel::OutputFormat::kA2t);
+  if (figures.rows != rows || figures.all.lost > figures.all.gateOns) std::abort();
   return 0;
 }

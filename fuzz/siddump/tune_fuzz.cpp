@@ -1,6 +1,7 @@
 // Any bytes as a SID file: the loader must accept or refuse them with siddump::Error, and an
 // accepted tune runs a few frames into the table printer: on the per-frame model (with a small
 // instruction limit), then on the real-time C64 (a few frames of C64 time, -g watching).
+// Inputs are capped at 8 KiB: a header and more code than a short run can reach.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@ constexpr std::uint32_t kLimit = 20000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kMaxSize = 8192;
+  if (size > kMaxSize) return 0;
   siddump::Tune tune;
   try {
     tune = siddump::ParseTune(std::span<const std::uint8_t>(data, size));
