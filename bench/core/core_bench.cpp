@@ -1,5 +1,6 @@
 // Loading a 900-second table (45,001 lines of 109 characters) and writing it as an A2T module
-// and an SNG song at Speed 1 (about 700 A2T patterns), through real files.
+// and an SNG song at Speed 1 (about 700 A2T patterns), through real files; choosing the grid
+// for it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "convert/a2t_writer.h"
+#include "convert/gate_ons.h"
 #include "convert/sng_writer.h"
 
 namespace {
@@ -87,6 +89,29 @@ void BM_WriteSngSpeed1(benchmark::State& state) {
   for (auto _ : state) tovarel::sng::WriteSngFile(out, Store(), {1, 0});
 }
 BENCHMARK(BM_WriteSngSpeed1)->Unit(benchmark::kMillisecond);
+
+// Choosing speed and skip for a full table: finding the gate-ons, then every speed and phase.
+// It runs before each conversion that is not given both, so it must cost little next to one.
+void BM_ChooseGrid(benchmark::State& state) {
+  tovarel::LoadDumpTable(TablePath().string(), Store());
+  for (auto _ : state) {
+    const tovarel::GateOnTable gates(Store());
+    const tovarel::GridChoice g = tovarel::ChooseGrid(gates, std::nullopt, std::nullopt);
+    benchmark::DoNotOptimize(g.caught);
+  }
+}
+BENCHMARK(BM_ChooseGrid)->Unit(benchmark::kMillisecond);
+
+// The same conversion's figures for the report: another walk of the rows.
+void BM_CountFigures(benchmark::State& state) {
+  tovarel::LoadDumpTable(TablePath().string(), Store());
+  const tovarel::GateOnTable gates(Store());
+  for (auto _ : state) {
+    const auto f = tovarel::CountFigures(Store(), gates, {6, 0}, tovarel::OutputFormat::kA2t);
+    benchmark::DoNotOptimize(f.rows);
+  }
+}
+BENCHMARK(BM_CountFigures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -188,7 +188,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"-n6,x", "x.sid"}, "-n6,x: not a number (0 to 180000)"},
         RefusedCase{{"-r2", "x.sid"}, "-r2: out of range (0 to 1)"},
         RefusedCase{{"-g1", "x.sid"}, "-g1: unknown option (-? lists them)"},
-        RefusedCase{{"a.sid", "b.sid"}, "b.sid: a second SID file name (one tune at a time)"}));
+        RefusedCase{{"a.sid", "b.sid"}, "b.sid: a second SID file name (one tune at a time)"}),
+    // The refused argument's letters and digits name the case.
+    [](const testing::TestParamInfo<RefusedCase>& info) {
+      std::string name = "Case" + std::to_string(info.index) + "_";
+      for (const std::string_view a : info.param.args) {
+        if (a == "x.sid") continue;
+        for (const char c : a) {
+          if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            name += c;
+          }
+        }
+        break;
+      }
+      return name;
+    });
 
 TEST(Options, Scans) {
   EXPECT_EQ(ScanDecimal("42x"), 42u);

@@ -1,0 +1,138 @@
+// The grid chooser on hand-made tables of known rhythm, and on the real tables.
+#include "convert/gate_ons.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "table_fixture.h"
+
+namespace tovarel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// `count` table lines; voice v starts a note on line i (counted from the first table line,
+// store line 2) when i % period[v] == phase[v]; other lines hold the note with no control
+// byte, as the dump program prints a held note.
+struct Rhythm {
+  int count;
+  std::array<int, 3> period;  // 0: the voice never starts a note
+  std::array<int, 3> phase;
+};
+
+std::vector<std::string> Lines(const Rhythm& r) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < r.count; ++i) {
+    std::array<testing::VoiceCell, 3> cells;
+    for (int v = 0; v < 3; ++v) {
+      const bool on = r.period[v] > 0 && i % r.period[v] == r.phase[v];
+      cells[v] = on ? testing::VoiceCell{"C-4", "41"} : testing::VoiceCell{"C-4", ".."};
+    }
+    lines.push_back(testing::TableLine(cells));
+  }
+  return lines;
+}
+
+struct GridCase {
+  const char* name;
+  Rhythm rhythm;
+  std::optional<std::uint8_t> speed, skip;  // given
+  int wantSpeed, wantSkip;
+  std::uint32_t wantCaught, wantTotal;
+};
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
+class Grid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(Grid, Chooses) {
+  const GridCase& c = GetParam();
+  DumpStore store;
+  testing::LoadLines(Lines(c.rhythm), store);
+  const GateOnTable gates(store);
+  const GridChoice g = ChooseGrid(gates, c.speed, c.skip);
+  EXPECT_EQ(int{g.speed}, c.wantSpeed);
+  EXPECT_EQ(int{g.skip}, c.wantSkip);
+  EXPECT_EQ(g.caught, c.wantCaught);
+  EXPECT_EQ(g.total, c.wantTotal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Grid,
+    ::testing::Values(
+        // Every 7th line from line 1: speed 7, one line skipped; 14 would catch half.
+        GridCase{"RhythmSevenPhaseOne", {700, {7, 0, 0}, {1, 0, 0}}, {}, {}, 7, 1, 100, 100},
+        // Two voices every 6 lines, three lines apart: only speed 3 (or 1) keeps both.
+        GridCase{"TwoVoicesOnOtherPhases", {600, {6, 6, 0}, {0, 3, 0}}, {}, {}, 3, 0, 200, 200},
+        // Four gate-ons off the rhythm of 8 among 104: still at least 95 % at speed 8.
+        GridCase{"NearlyRegular", {800, {8, 0, 200}, {2, 0, 13}}, {}, {}, 8, 2, 100, 104},
+        // No gate-on at all: the defaults, or what was given.
+        GridCase{"NoGateOn", {100, {0, 0, 0}, {0, 0, 0}}, {}, {}, 6, 0, 0, 0},
+        GridCase{"NoGateOnKeepsGiven", {100, {0, 0, 0}, {0, 0, 0}}, 4, 2, 4, 2, 0, 0},
+        // --skip auto alone: the best phase for the given speed.
+        GridCase{"SkipForGivenSpeed", {700, {7, 0, 0}, {5, 0, 0}}, 7, {}, 7, 5, 100, 100},
+        GridCase{"SkipForOffSpeed", {700, {7, 0, 0}, {5, 0, 0}}, 6, {}, 6, 0, 17, 100},
+        // --speed auto with a fixed skip: the largest speed that reaches 95 % at that skip.
+        GridCase{"SpeedForGivenSkip", {640, {8, 0, 0}, {0, 0, 0}}, {}, 0, 8, 0, 80, 80},
+        GridCase{"SpeedForWrongSkip", {640, {8, 0, 0}, {0, 0, 0}}, {}, 3, 1, 3, 79, 80},
+        // Both given: only counted.
+        GridCase{"BothGiven", {700, {7, 0, 0}, {1, 0, 0}}, 6, 0, 6, 0, 16, 100}),
+    [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+
+// The figures against a count made here: voice 0 every 4 lines from line 0, voice 1 every
+// 6 lines from line 1, 48 lines; speed 4, skip 0 -> 12 rows.
+TEST(Figures, CountedIndependently) {
+  DumpStore store;
+  testing::LoadLines(Lines({48, {4, 6, 0}, {0, 1, 0}}), store);
+  const GateOnTable gates(store);
+  for (const OutputFormat format : {OutputFormat::kA2t, OutputFormat::kSng}) {
+    const ConversionFigures f = CountFigures(store, gates, {4, 0}, format);
+    EXPECT_EQ(f.rows, 12u);
+    EXPECT_EQ(f.voices[0].gateOns, 12u);
+    EXPECT_EQ(f.voices[0].notes, 12u);
+    EXPECT_EQ(f.voices[0].lost, 0u);
+    // Voice 1 on the odd lines 1, 7, ..., 43; rows start on the even lines 0, 4, ..., 44.
+    EXPECT_EQ(f.voices[1].gateOns, 8u);
+    EXPECT_EQ(f.voices[1].notes, 0u);
+    EXPECT_EQ(f.voices[1].lost, 8u);
+    EXPECT_EQ(f.all.gateOns, 20u);
+    EXPECT_EQ(f.all.notes, 12u);
+    EXPECT_EQ(f.all.lost, 8u);
+    EXPECT_EQ(f.patterns, format == OutputFormat::kA2t ? 64u : 1u);
+    EXPECT_EQ(f.beyondHeader, 0u);
+  }
+}
+
+// A long table at speed 1 gives more patterns than the A2T header describes.
+TEST(Figures, PatternsBeyondTheHeader) {
+  DumpStore store;
+  testing::LoadLines(Lines({64 * 70 + 5, {2, 0, 0}, {0, 0, 0}}), store);
+  const GateOnTable gates(store);
+  const ConversionFigures a2t = CountFigures(store, gates, {1, 0}, OutputFormat::kA2t);
+  EXPECT_EQ(a2t.patterns, 71u);
+  EXPECT_EQ(a2t.beyondHeader, 7u);
+  const ConversionFigures sng = CountFigures(store, gates, {1, 0}, OutputFormat::kSng);
+  EXPECT_EQ(sng.patterns, 141u);
+  EXPECT_EQ(sng.beyondHeader, 0u);
+}
+
+// Every real table: the chosen grid puts at least 95 % of the gate-ons on row starts.
+TEST(Grid, RealTablesReachTheTarget) {
+  const fs::path dir = fs::path(TOVAREL_SHARED_DIR) / "tables";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no shared tables at " << dir;
+  DumpStore store;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".txt") continue;
+    LoadDumpTable(entry.path().string(), store);
+    const GateOnTable gates(store);
+    const GridChoice g = ChooseGrid(gates, std::nullopt, std::nullopt);
+    EXPECT_GE(std::uint64_t{g.caught} * 100, std::uint64_t{g.total} * 95)
+        << entry.path().filename();
+    std::cout << "  " << entry.path().filename().string() << ": speed " << int{g.speed} << ", skip "
+              << int{g.skip} << ", " << g.caught << " of " << g.total << "\n";
+  }
+}
+
+}  // namespace
+}  // namespace tovarel
