@@ -65,7 +65,7 @@ struct Options {
   // The grid values the user fixed; the others are chosen from the table.
   std::optional<std::uint8_t> FixedSpeed() const {
     if (speed) return speed;
-    if (speedAuto || !skip) return std::nullopt;  // neither given (or only auto): chosen
+    if (speedAuto || (!skip && !skipAuto)) return std::nullopt;  // auto, or neither given
     return std::uint8_t{6};
   }
   std::optional<std::uint8_t> FixedSkip() const {

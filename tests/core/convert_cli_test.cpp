@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/songlengths.h"
 #include "convert/a2t_writer.h"
 #include "convert/sng_writer.h"
 #include "table_fixture.h"
@@ -418,6 +419,173 @@ TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
     EXPECT_TRUE(gone) << "the dump program was ended";
     EXPECT_FALSE(fs::exists(dir_ / "o.sng"));
   }
+}
+
+// Without --speed and --skip both are chosen and said; the module is the one of that grid.
+TEST_F(ConvertCli, GridChosenFromTheTable) {
+  // Voice 0 starts a note every 4 lines from the second table line: speed 4, skip 1.
+  lines_.clear();
+  for (int i = 0; i < 40; ++i)
+    lines_.push_back(testing::Voice0Line("C-4", i % 4 == 1 ? "41" : ".."));
+  std::ofstream(table_, std::ios::binary) << testing::TableText(lines_);
+  const std::string out = (dir_ / "o.sng").string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string said;  // empty: nothing chosen, nothing said
+    int speed, skip;
+  };
+  const std::vector<Case> cases = {
+      {{}, "speed 4, skip 1: 10 of 10 gate-ons on rows", 4, 1},
+      {{"--speed", "auto"}, "speed 4, skip 1: 10 of 10 gate-ons on rows", 4, 1},
+      {{"--speed", "auto", "--skip", "auto"}, "speed 4, skip 1: 10 of 10 gate-ons on rows", 4, 1},
+      {{"--speed", "8", "--skip", "auto"}, "speed 8, skip 1: 5 of 10 gate-ons on rows", 8, 1},
+      {{"--skip", "auto"}, "speed 6, skip 1: 4 of 10 gate-ons on rows", 6, 1},
+      {{"--speed", "auto", "--skip", "3"}, "speed 1, skip 3: 9 of 10 gate-ons on rows", 1, 3},
+      {{"--speed", "4"}, "", 4, 0},
+      {{"--skip", "1"}, "", 6, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {table_, out});
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    EXPECT_EQ(ReadFile(out), Expected(false, c.speed, c.skip));
+    if (!c.said.empty()) {
+      EXPECT_EQ(err_.str().rfind("tovarel-convert: " + c.said + "\n", 0), 0u) << err_.str();
+    } else {
+      EXPECT_EQ(err_.str().find("gate-ons on rows"), std::string::npos) << err_.str();
+    }
+  }
+}
+
+// The report's figures against a count made here from the table's own lines.
+TEST_F(ConvertCli, ReportFigures) {
+  // 200 lines; voice 0 starts a note on lines 0, 3, 6, ...; voice 2 on lines 1, 11, 21, ...
+  lines_.clear();
+  for (int i = 0; i < 200; ++i) {
+    lines_.push_back(testing::TableLine({testing::VoiceCell{"C-4", i % 3 == 0 ? "41" : ".."},
+                                         testing::VoiceCell{},
+                                         testing::VoiceCell{"E-5", i % 10 == 1 ? "11" : ".."}}));
+  }
+  std::ofstream(table_, std::ios::binary) << testing::TableText(lines_);
+  const int speed = 3, skip = 0;
+  // Count: rows start on lines 0, 3, ..., 198 (67 rows); voice 0 is on each, voice 2 on the
+  // lines 1 + 10k that are multiples of 3: 21, 51, 81, 111, 141, 171.
+  int v0 = 0, v2 = 0, v2OnRows = 0;
+  for (int i = 0; i < 200; ++i) {
+    v0 += i % 3 == 0;
+    v2 += i % 10 == 1;
+    v2OnRows += i % 10 == 1 && i % speed == skip;
+  }
+  const int rows = (200 + speed - 1) / speed;
+  const std::string out = (dir_ / "o.a2t").string();
+  ASSERT_EQ(Run({"--report=json", "--speed", "3", "--skip", "0", table_, out}), 0) << err_.str();
+  const auto voice = [](int g, int n, int l) {
+    return "{\"gate_ons\":" + std::to_string(g) + ",\"notes\":" + std::to_string(n) +
+           ",\"lost\":" + std::to_string(l) + "}";
+  };
+  EXPECT_EQ(out_.str(),
+            "{\"input\":\"" + table_ + "\",\"output\":\"" + out +
+                "\",\"format\":\"a2t\",\"speed\":3,\"skip\":0,\"voices\":[" + voice(v0, v0, 0) +
+                "," + voice(0, 0, 0) + "," + voice(v2, v2OnRows, v2 - v2OnRows) + "],\"all\":" +
+                voice(v0 + v2, v0 + v2OnRows, v2 - v2OnRows) + ",\"rows\":" + std::to_string(rows) +
+                ",\"patterns\":64,\"patterns_beyond_header\":0}\n");
+  ASSERT_EQ(Run({"--report", "--speed", "3", "--skip", "0", table_, out}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), table_ + " -> " + out +
+                            " (A2T, speed 3, skip 0)\n"
+                            "voice   gate-ons      notes       lost\n"
+                            "1             67         67          0\n"
+                            "2              0          0          0\n"
+                            "3             20          6         14\n"
+                            "all           87         73         14\n"
+                            "rows 67, patterns 64, beyond the 64 in the header 0\n");
+}
+
+// Several inputs into a folder: a failure in the middle is named, the others are written.
+TEST_F(ConvertCli, BatchWithAFailureInTheMiddle) {
+  const fs::path outDir = dir_ / "out";
+  const std::string second = (dir_ / "second.txt").string();
+  std::ofstream(second, std::ios::binary) << testing::TableText(lines_);
+  const std::string missing = (dir_ / "missing.txt").string();
+  ASSERT_EQ(Run({"--format", "sng", "--speed", "2", "--skip", "0", "-o", outDir.string(), table_,
+                 missing, second}),
+            1);
+  EXPECT_EQ(ReadFile(outDir / "table.sng"), Expected(false, 2, 0));
+  EXPECT_EQ(ReadFile(outDir / "second.sng"), Expected(false, 2, 0));
+  EXPECT_EQ(FolderNames(outDir), (std::vector<std::string>{"second.sng", "table.sng"}));
+  const std::string cannot = "Cannot open file \"" + missing + "\": No such file or directory";
+  EXPECT_EQ(err_.str(), "tovarel-convert: written: " + (outDir / "table.sng").string() +
+                            "\n"
+                            "tovarel-convert: " +
+                            cannot + "\n" +
+                            "tovarel-convert: written: " + (outDir / "second.sng").string() +
+                            "\n"
+                            "tovarel-convert: 2 written, 1 failed\n"
+                            "tovarel-convert: failed: " +
+                            cannot + "\n");
+
+  ASSERT_EQ(Run({"--format", "a2t", "--speed", "2", "--skip", "0",
+                 "--output-dir=" + outDir.string(), table_, second}),
+            0);
+  EXPECT_EQ(ReadFile(outDir / "table.a2t"), Expected(true, 2, 0));
+  EXPECT_NE(err_.str().find("2 written, 0 failed"), std::string::npos);
+
+  // Two inputs of the same name would write one output twice: the second one fails.
+  fs::create_directories(dir_ / "sub");
+  fs::copy_file(table_, dir_ / "sub" / "table.txt");
+  EXPECT_EQ(Run({"--format", "sng", "-o", outDir.string(), table_,
+                 (dir_ / "sub" / "table.txt").string()}),
+            1);
+  EXPECT_NE(err_.str().find("1 written, 1 failed"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("another INPUT gives the same OUTPUT"), std::string::npos);
+}
+
+// Every song of a tune, each with its length from a hand-written song-length list.
+TEST_F(ConvertCli, AllSongsWithLengthsFromTheList) {
+  FakeDump(Table() +
+           "; for a in \"$@\"; do printf '%s ' \"$a\"; done | sed 's#/[^ ]*tovarel-tune-[^ "
+           "]*#TUNE#' >> '" +
+           (dir_ / "calls.txt").string() + "'; echo >> '" + (dir_ / "calls.txt").string() + "'");
+  const std::string tune = Tune("Game Tune.sid", 3);
+  const std::string unlisted = Tune("other.sid", 1);
+  std::string bytes = ReadFile(unlisted);
+  bytes += "x";  // another MD5
+  std::ofstream(unlisted, std::ios::binary) << bytes;
+  const std::string md5 = cli::Md5Hex(ReadFile(tune));
+  const fs::path hvsc = dir_ / "hvsc";
+  fs::create_directories(hvsc / "DOCUMENTS");
+  std::ofstream(hvsc / "DOCUMENTS" / "Songlengths.md5") << "[Database]\n; /GAMES/Game_Tune.sid\n"
+                                                        << md5 << "=3:12 0:15.500\nbroken line\n";
+  env_.hvscBase = hvsc.string();
+  const fs::path outDir = dir_ / "out";
+  ASSERT_EQ(Run({"--all-songs", "--length", "auto", "--format", "a2t", "--speed", "6", "--skip",
+                 "0", "-o", outDir.string(), tune, unlisted}),
+            0)
+      << err_.str();
+  EXPECT_EQ(FolderNames(outDir), (std::vector<std::string>{"Game Tune-01.a2t", "Game Tune-02.a2t",
+                                                           "Game Tune-03.a2t", "other-01.a2t"}));
+  EXPECT_EQ(ReadFile(outDir / "Game Tune-02.a2t"), Expected(true, 6, 0));
+  EXPECT_EQ(ReadFile(dir_ / "calls.txt"),
+            "-a0 -t192 TUNE \n-a1 -t16 TUNE \n-a2 -t60 TUNE \n-a0 -t60 TUNE \n");
+  const std::string e = err_.str();
+  EXPECT_NE(e.find((hvsc / "DOCUMENTS" / "Songlengths.md5").string() +
+                   ": warning: 1 malformed lines skipped"),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find(tune + ": warning: song 3: the song-length list has no length for this song"),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find(unlisted + ": warning: not in the song-length list, dumping the default 60"),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.find("4 written, 0 failed"), std::string::npos) << e;
+
+  // --songlengths names the list itself; a list that cannot be read fails the tune.
+  ASSERT_EQ(Run({"--length", "auto", "--songlengths", (dir_ / "none.md5").string(), tune,
+                 (dir_ / "x.a2t").string()}),
+            1);
+  EXPECT_NE(err_.str().find("Cannot open file \"" + (dir_ / "none.md5").string()),
+            std::string::npos);
 }
 
 }  // namespace
