@@ -308,7 +308,8 @@ class Run {
     constexpr std::size_t kWidth = 30;
     const std::size_t filled = done * kWidth / total;
     err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << done
-         << "/" << total << " " << OneLine(name).substr(0, 40) << "\x1b[K" << std::flush;
+         << "/" << total << " " << OneLine(fs::path(name).filename().string()).substr(0, 40)
+         << "\x1b[K" << std::flush;
     progressShown_ = true;
   }
   void ClearProgress() {

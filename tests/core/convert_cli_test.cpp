@@ -540,6 +540,23 @@ TEST_F(ConvertCli, BatchWithAFailureInTheMiddle) {
   EXPECT_NE(err_.str().find("another INPUT gives the same OUTPUT"), std::string::npos);
 }
 
+// On a terminal, a batch run shows a progress bar on standard error instead of a line per file.
+TEST_F(ConvertCli, ProgressBarOnATerminal) {
+  env_.errIsTerminal = true;
+  const std::string second = (dir_ / "second.txt").string();
+  std::ofstream(second, std::ios::binary) << testing::TableText(lines_);
+  ASSERT_EQ(Run({"--format", "sng", "--speed", "2", "--skip", "0", "-o", (dir_ / "out").string(),
+                 table_, second}),
+            0);
+  const std::string e = err_.str();
+  EXPECT_NE(e.find("\r[..............................] 0/2 table.txt\x1b[K"), std::string::npos)
+      << e;
+  EXPECT_NE(e.find("\r[###############...............] 1/2 second.txt\x1b[K"), std::string::npos)
+      << e;
+  EXPECT_EQ(e.find("written: "), std::string::npos) << e;
+  EXPECT_NE(e.find("\r\x1b[Ktovarel-convert: 2 written, 0 failed\n"), std::string::npos) << e;
+}
+
 // Every song of a tune, each with its length from a hand-written song-length list.
 TEST_F(ConvertCli, AllSongsWithLengthsFromTheList) {
   FakeDump(Table() +
