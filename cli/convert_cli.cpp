@@ -287,60 +287,54 @@ std::string JsonString(std::string_view s) {
   return j + "\"";
 }
 
-// One tune or table being converted: where messages go, and what was said about it.
-class Run {
- public:
-  Run(const Options& o, const CliEnvironment& env, std::ostream& out, std::ostream& err)
-      : o_(o), env_(env), out_(out), err_(err) {}
+// The command's run: its options and surroundings, and where its messages go. Every line
+// on standard error goes through Line, which first clears a progress bar.
+struct Session {
+  const Options& options;
+  const CliEnvironment& env;
+  std::ostream& out;
+  std::ostream& err;
+  bool progressShown = false;
+  std::optional<SongLengthList> songLengths;  // read at the first --length auto
 
-  void Error(const std::string& name, const std::string& text) {
-    Line(name + ": " + OneLine(text));
-  }
   void Warning(const std::string& name, const std::string& text) {
     Line(name + ": " + std::string(texts::kCliWarning) + OneLine(text));
   }
   void Line(const std::string& text) {
     ClearProgress();
-    err_ << kPrefix << text << "\n";
+    err << kPrefix << text << "\n";
   }
   void Progress(std::size_t done, std::size_t total, const std::string& name) {
-    if (!env_.errIsTerminal || total < 2) return;
+    if (!env.errIsTerminal || total < 2) return;
     constexpr std::size_t kWidth = 30;
     const std::size_t filled = done * kWidth / total;
-    err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << done
-         << "/" << total << " " << OneLine(fs::path(name).filename().string()).substr(0, 40)
-         << "\x1b[K" << std::flush;
-    progressShown_ = true;
+    err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << done
+        << "/" << total << " " << OneLine(fs::path(name).filename().string()).substr(0, 40)
+        << "\x1b[K" << std::flush;
+    progressShown = true;
   }
   void ClearProgress() {
-    if (progressShown_) err_ << "\r\x1b[K";
-    progressShown_ = false;
+    if (progressShown) err << "\r\x1b[K";
+    progressShown = false;
   }
-
-  const Options& o_;
-  const CliEnvironment& env_;
-  std::ostream& out_;
-  std::ostream& err_;
-  bool progressShown_ = false;
-  std::optional<SongLengthList> songLengths_;
 };
 
 // The dump program's table of one song, into the store.
-void DumpSong(Run& run, const std::string& name, const TempFile& tune, int song, int seconds,
+void DumpSong(Session& run, const std::string& name, const TempFile& tune, int song, int seconds,
               DumpStore& store) {
 #if defined(_WIN32)
-  const fs::path program = fs::path(run.env_.programDir) / "siddump.exe";
+  const fs::path program = fs::path(run.env.programDir) / "siddump.exe";
 #else
-  const fs::path program = fs::path(run.env_.programDir) / "siddump";
+  const fs::path program = fs::path(run.env.programDir) / "siddump";
 #endif
   std::vector<std::string> args = {"-a" + std::to_string(song - 1), "-t" + std::to_string(seconds)};
-  if (run.o_.gateOns) args.push_back("-g");
-  if (run.o_.model && !run.o_.model->empty()) args.push_back(*run.o_.model);
+  if (run.options.gateOns) args.push_back("-g");
+  if (run.options.model && !run.options.model->empty()) args.push_back(*run.options.model);
   args.push_back(tune.path());
 
   DumpTableParser parser(store);
   const DumpProcessResult r =
-      RunDumpProcess(program.string(), args, run.env_.dumpTimeLimit,
+      RunDumpProcess(program.string(), args, run.env.dumpTimeLimit,
                      [&parser](std::string_view piece) { parser.Feed(piece); });
   parser.Finish();
 
@@ -377,7 +371,7 @@ void DumpSong(Run& run, const std::string& name, const TempFile& tune, int song,
     }
     case DumpEnd::kTimedOut: {
       char limit[32];
-      std::snprintf(limit, sizeof limit, "%g", run.env_.dumpTimeLimit.count() / 1000.0);
+      std::snprintf(limit, sizeof limit, "%g", run.env.dumpTimeLimit.count() / 1000.0);
       throw CliError(name + ": " + std::string(texts::kCliDumpTimeout) + " " + limit +
                      " s and was ended");
     }
@@ -391,11 +385,11 @@ void DumpSong(Run& run, const std::string& name, const TempFile& tune, int song,
   }
 }
 
-void PrintReport(Run& run, const std::string& input, const std::string& output,
+void PrintReport(Session& run, const std::string& input, const std::string& output,
                  const GridChoice& grid, const ConversionFigures& f) {
-  const bool a2t = *run.o_.format == OutputFormat::kA2t;
-  std::ostream& out = run.out_;
-  if (run.o_.report == Report::kJson) {
+  const bool a2t = *run.options.format == OutputFormat::kA2t;
+  std::ostream& out = run.out;
+  if (run.options.report == Report::kJson) {
     const auto voice = [](const VoiceFigures& v) {
       return "{\"gate_ons\":" + std::to_string(v.gateOns) +
              ",\"notes\":" + std::to_string(v.notes) + ",\"lost\":" + std::to_string(v.lost) + "}";
@@ -425,22 +419,22 @@ void PrintReport(Run& run, const std::string& input, const std::string& output,
 }
 
 // Converts the loaded table into `output` ("-": standard output).
-void ConvertTable(Run& run, const std::string& input, const std::string& output,
+void ConvertTable(Session& run, const std::string& input, const std::string& output,
                   const DumpStore& store) {
   const std::string name = Shown(input);
   if (store.DumpLineCount == 0) throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
   const GateOnTable gates(store);
-  const GridChoice grid = ChooseGrid(gates, run.o_.FixedSpeed(), run.o_.FixedSkip());
-  if (!run.o_.FixedSpeed() || !run.o_.FixedSkip()) {
+  const GridChoice grid = ChooseGrid(gates, run.options.FixedSpeed(), run.options.FixedSkip());
+  if (!run.options.FixedSpeed() || !run.options.FixedSkip()) {
     std::string said =
         "speed " + std::to_string(grid.speed) + ", skip " + std::to_string(grid.skip) + ": ";
     said += grid.total == 0 ? std::string(texts::kCliNoGateOns)
                             : Grouped(grid.caught) + " of " + Grouped(grid.total) + " " +
                                   std::string(texts::kCliGateOnsOnRows);
-    run.Line(run.o_.outputDir ? name + ": " + said : said);
+    run.Line(run.options.outputDir ? name + ": " + said : said);
   }
   const ConversionSettings settings{grid.speed, grid.skip};
-  const bool a2t = *run.o_.format == OutputFormat::kA2t;
+  const bool a2t = *run.options.format == OutputFormat::kA2t;
   static const CrcTableType crc = [] {
     CrcTableType t;
     BuildCrcTable(t);
@@ -457,10 +451,10 @@ void ConvertTable(Run& run, const std::string& input, const std::string& output,
     // In memory first: the A2T checksum is patched after the patterns are written.
     MemoryStream memory;
     write(memory);
-    run.out_.write(reinterpret_cast<const char*>(memory.bytes().data()),
-                   static_cast<std::streamsize>(memory.bytes().size()));
-    run.out_.flush();
-    if (!run.out_) {
+    run.out.write(reinterpret_cast<const char*>(memory.bytes().data()),
+                  static_cast<std::streamsize>(memory.bytes().size()));
+    run.out.flush();
+    if (!run.out) {
       throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
     }
   } else {
@@ -468,13 +462,13 @@ void ConvertTable(Run& run, const std::string& input, const std::string& output,
     write(file.stream());
     file.Commit();
   }
-  const ConversionFigures figures = CountFigures(store, gates, settings, *run.o_.format);
+  const ConversionFigures figures = CountFigures(store, gates, settings, *run.options.format);
   if (figures.all.notes == 0) {
     run.Warning(name, std::string(texts::kCliNoNotes) + " (" + Grouped(figures.all.gateOns) +
                           " gate-ons in the table)");
   }
-  if (run.o_.report != Report::kNone) PrintReport(run, input, output, grid, figures);
-  if (!run.o_.outputDir) {
+  if (run.options.report != Report::kNone) PrintReport(run, input, output, grid, figures);
+  if (!run.options.outputDir) {
     run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
   }
 }
@@ -503,20 +497,20 @@ std::string OutputName(const Options& o, const std::string& input, int song) {
 }
 
 // Seconds to dump for each song, from --length, the song-length list, or the default.
-int SongSeconds(Run& run, const std::string& name, const std::string& tune, int song) {
-  if (!run.o_.lengthAuto) return run.o_.length.value_or(kDefaultSeconds);
-  if (!run.songLengths_) {
+int SongSeconds(Session& run, const std::string& name, const std::string& tune, int song) {
+  if (!run.options.lengthAuto) return run.options.length.value_or(kDefaultSeconds);
+  if (!run.songLengths) {
     const std::string path =
-        run.o_.songLengths
-            ? *run.o_.songLengths
-            : (fs::path(run.env_.hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
-    run.songLengths_ = LoadSongLengths(path);
-    if (run.songLengths_->malformedLines() > 0) {
-      run.Warning(Shown(path), std::to_string(run.songLengths_->malformedLines()) + " " +
+        run.options.songLengths
+            ? *run.options.songLengths
+            : (fs::path(run.env.hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
+    run.songLengths = LoadSongLengths(path);
+    if (run.songLengths->malformedLines() > 0) {
+      run.Warning(Shown(path), std::to_string(run.songLengths->malformedLines()) + " " +
                                    std::string(texts::kCliMalformedSongLengths));
     }
   }
-  const std::vector<int>* songs = run.songLengths_->Find(Md5Hex(tune));
+  const std::vector<int>* songs = run.songLengths->Find(Md5Hex(tune));
   if (songs == nullptr) {
     if (song <= 1) run.Warning(name, std::string(texts::kCliNotInSongLengths));
     return kDefaultSeconds;
@@ -531,7 +525,7 @@ int SongSeconds(Run& run, const std::string& name, const std::string& tune, int 
 
 // One INPUT: read once, then dumped (per song) and converted. `output` is the single mode's
 // OUTPUT, empty in batch runs.
-std::vector<Outcome> ConvertInput(Run& run, const std::string& input, const std::string& output,
+std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const std::string& output,
                                   std::set<std::string>& outputsSeen) {
   static DumpStore store;  // 45,001 slots, set aside once
   const std::string name = input == "-" ? std::string(texts::kCliStandardInput) : Shown(input);
@@ -563,30 +557,31 @@ std::vector<Outcome> ConvertInput(Run& run, const std::string& input, const std:
     return outcomes;
   }
   if (!loaded.tune) {
-    if (const auto option = run.o_.TuneOnlyGiven()) {
+    if (const auto option = run.options.TuneOnlyGiven()) {
       outcomes.push_back({output, name + ": " + *option + " " + std::string(texts::kCliTuneOnly)});
       run.Line(outcomes.back().failure);
       return outcomes;
     }
-    const std::string out = output.empty() ? OutputName(run.o_, input, 0) : output;
+    const std::string out = output.empty() ? OutputName(run.options, input, 0) : output;
     attempt(out, [&] { ConvertTable(run, input, out, store); });
     return outcomes;
   }
   std::unique_ptr<TempFile> tune;
   try {
-    tune = TempFile::Create(run.env_.tempDir, "tovarel-tune-");
+    tune = TempFile::Create(run.env.tempDir, "tovarel-tune-");
     WriteWhole(*tune, loaded.tuneBytes);
   } catch (const std::exception& e) {
     outcomes.push_back({output, name + ": " + OneLine(e.what())});
     run.Line(outcomes.back().failure);
     return outcomes;
   }
-  const int first = run.o_.allSongs ? 1 : run.o_.song.value_or(1);
-  const int last = run.o_.allSongs ? SongCount(loaded.tuneBytes) : first;
+  const int first = run.options.allSongs ? 1 : run.options.song.value_or(1);
+  const int last = run.options.allSongs ? SongCount(loaded.tuneBytes) : first;
   for (int song = first; song <= last; ++song) {
     const std::string out =
-        output.empty() ? OutputName(run.o_, input, run.o_.allSongs ? song : 0) : output;
-    const std::string songName = run.o_.allSongs ? name + " song " + std::to_string(song) : name;
+        output.empty() ? OutputName(run.options, input, run.options.allSongs ? song : 0) : output;
+    const std::string songName =
+        run.options.allSongs ? name + " song " + std::to_string(song) : name;
     attempt(out, [&] {
       DumpSong(run, songName, *tune, song, SongSeconds(run, name, loaded.tuneBytes, song), store);
       ConvertTable(run, songName, out, store);
@@ -626,7 +621,7 @@ int RunConvert(std::span<const std::string> args, const CliEnvironment& env, std
     out << texts::kCliVersion;
     return kExitOk;
   }
-  Run run(o, env, out, err);
+  Session run{o, env, out, err, false, std::nullopt};
   std::set<std::string> outputsSeen;
 
   if (!o.outputDir) {
