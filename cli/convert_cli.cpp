@@ -541,6 +541,9 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
         throw CliError(Shown(out) + ": " + std::string(texts::kCliOutputIsInput));
       }
       body();
+      if (run.options.outputDir && !run.env.errIsTerminal) {
+        run.Line(std::string(texts::kCliWritten) + ": " + Shown(out));
+      }
     } catch (const std::exception& e) {
       outcome.failure = OneLine(e.what());
       run.Line(outcome.failure);
@@ -650,9 +653,6 @@ int RunConvert(std::span<const std::string> args, const CliEnvironment& env, std
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     run.Progress(i, o.files.size(), o.files[i]);
     for (Outcome& r : ConvertInput(run, o.files[i], "", outputsSeen)) {
-      if (!env.errIsTerminal && r.failure.empty()) {
-        run.Line(std::string(texts::kCliWritten) + ": " + Shown(r.output));
-      }
       all.push_back(std::move(r));
     }
   }
