@@ -411,9 +411,15 @@ TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     EXPECT_TRUE(FolderNames(dir_ / "tmp").empty());
+    // Ended means gone, or a zombie that its new parent has not reaped yet.
+    const auto ended = [child] {
+      const std::string stat = ReadFile("/proc/" + std::to_string(child) + "/stat");
+      const auto paren = stat.rfind(')');
+      return stat.empty() || (paren != std::string::npos && stat.substr(paren + 2, 1) == "Z");
+    };
     bool gone = false;
     for (int i = 0; i < 500 && !gone; ++i) {
-      gone = ::kill(child, 0) != 0;
+      gone = ended();
       if (!gone) std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(gone) << "the dump program was ended";
