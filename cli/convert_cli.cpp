@@ -447,15 +447,21 @@ void ConvertTable(Session& run, const std::string& input, const std::string& out
       sng::WriteSngSong(stream, store, settings);
     }
   };
-  if (output == "-") {
-    // In memory first: the A2T checksum is patched after the patterns are written.
+  if (output == "-" || IsSpecialFile(output)) {
+    // In memory first: the A2T checksum is patched after the patterns are written, and a
+    // pipe or a device can be neither positioned nor read back.
     MemoryStream memory;
     write(memory);
-    run.out.write(reinterpret_cast<const char*>(memory.bytes().data()),
-                  static_cast<std::streamsize>(memory.bytes().size()));
-    run.out.flush();
-    if (!run.out) {
-      throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
+    const std::string_view bytes(reinterpret_cast<const char*>(memory.bytes().data()),
+                                 memory.bytes().size());
+    if (output != "-") {
+      WriteSpecialFile(output, bytes);
+    } else {
+      run.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      run.out.flush();
+      if (!run.out) {
+        throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
+      }
     }
   } else {
     OutputFile file(output);

@@ -169,9 +169,46 @@ std::string TempPrefix(const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+bool IsSpecialFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+void WriteSpecialFile(const std::string& path, std::string_view bytes) {
   errno = 0;
-  temp_ = TempFile::TryCreate(FolderOf(path), TempPrefix(path));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw IoError::FromErrno(texts::kIoOpen, path, "");
+  while (!bytes.empty()) {
+    errno = 0;
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      IoError error = IoError::FromErrno(texts::kIoWrite, path, texts::kIoShortWrite);
+      ::close(fd);
+      throw error;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  errno = 0;
+  if (::close(fd) != 0) throw IoError::FromErrno(texts::kIoClose, path, "");
+}
+
+namespace {
+
+// The file that a path names: a symbolic link's target (a link that leads nowhere is
+// replaced itself).
+std::string ResolvedPath(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+  const fs::path target = fs::canonical(path, ec);
+  return ec ? path : target.string();
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(ResolvedPath(path)) {
+  errno = 0;
+  temp_ = TempFile::TryCreate(FolderOf(path_), TempPrefix(path_));
   // A missing or unwritable folder is the output's own failure.
   if (!temp_) throw IoError::FromErrno(texts::kIoCreate, path_, texts::kIoShortWrite);
   errno = 0;

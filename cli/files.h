@@ -74,7 +74,14 @@ std::string TemporaryFolder();
 // Writes `bytes` to the file and closes it; throws IoError.
 void WriteWhole(TempFile& file, std::string_view bytes);
 
+// True when `path` (links followed) names something other than a regular file: a device, a
+// pipe, /dev/stdout on a terminal. Such an output is written directly, not replaced.
+bool IsSpecialFile(const std::string& path);
+// Opens an existing special file for writing and writes `bytes`; throws IoError.
+void WriteSpecialFile(const std::string& path, std::string_view bytes);
+
 // The output of a conversion: a temporary file beside `path`, renamed over it by Commit.
+// Where `path` is a symbolic link, its target is the file replaced, and the link stays.
 // Without Commit (an error, an exception) the temporary file goes and an older file at
 // `path` stays as it was. The new file gets the old one's permissions, or 0666 less the
 // umask for a new one.

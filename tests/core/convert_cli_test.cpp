@@ -131,6 +131,30 @@ TEST_F(ConvertCli, OutputDashWritesTheModuleToStandardOutput) {
   }
 }
 
+// A pipe or a device is written directly, never replaced; a link's target is replaced and
+// the link stays.
+TEST_F(ConvertCli, PipesDevicesAndLinksAsOutput) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = ReadFile(fifo); });
+  ASSERT_EQ(Run({"--format", "a2t", "--speed", "3", "--skip", "0", table_, fifo.string()}), 0)
+      << err_.str();
+  reader.join();
+  EXPECT_EQ(got, Expected(true, 3, 0));
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+
+  ASSERT_EQ(Run({"--format", "sng", table_, "/dev/null"}), 0) << err_.str();
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+
+  const fs::path target = dir_ / "target.sng";
+  std::ofstream(target) << "old";
+  fs::create_symlink("target.sng", dir_ / "link.sng");
+  ASSERT_EQ(Run({"--speed", "3", "--skip", "0", table_, (dir_ / "link.sng").string()}), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.sng"));
+  EXPECT_EQ(ReadFile(target), Expected(false, 3, 0));
+}
+
 TEST_F(ConvertCli, HelpAndVersion) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(out_.str().rfind("Usage: tovarel-convert", 0), 0u);
