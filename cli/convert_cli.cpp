@@ -385,7 +385,7 @@ void DumpSong(Session& run, const std::string& name, const TempFile& tune, int s
   }
 }
 
-void PrintReport(Session& run, const std::string& input, const std::string& output,
+void PrintReport(Session& run, const std::string& input, int song, const std::string& output,
                  const GridChoice& grid, const ConversionFigures& f) {
   const bool a2t = *run.options.format == OutputFormat::kA2t;
   std::ostream& out = run.out;
@@ -394,17 +394,19 @@ void PrintReport(Session& run, const std::string& input, const std::string& outp
       return "{\"gate_ons\":" + std::to_string(v.gateOns) +
              ",\"notes\":" + std::to_string(v.notes) + ",\"lost\":" + std::to_string(v.lost) + "}";
     };
-    out << "{\"input\":" << JsonString(input) << ",\"output\":" << JsonString(output)
-        << ",\"format\":\"" << (a2t ? "a2t" : "sng") << "\",\"speed\":" << int{grid.speed}
-        << ",\"skip\":" << int{grid.skip} << ",\"voices\":[" << voice(f.voices[0]) << ","
-        << voice(f.voices[1]) << "," << voice(f.voices[2]) << "],\"all\":" << voice(f.all)
-        << ",\"rows\":" << f.rows << ",\"patterns\":" << f.patterns
+    out << "{\"input\":" << JsonString(input);
+    if (song > 0) out << ",\"song\":" << song;
+    out << ",\"output\":" << JsonString(output) << ",\"format\":\"" << (a2t ? "a2t" : "sng")
+        << "\",\"speed\":" << int{grid.speed} << ",\"skip\":" << int{grid.skip} << ",\"voices\":["
+        << voice(f.voices[0]) << "," << voice(f.voices[1]) << "," << voice(f.voices[2])
+        << "],\"all\":" << voice(f.all) << ",\"rows\":" << f.rows << ",\"patterns\":" << f.patterns
         << ",\"patterns_beyond_header\":" << f.beyondHeader << "}\n";
     return;
   }
   char line[128];
-  out << OneLine(input) << " -> " << OneLine(output) << " (" << (a2t ? "A2T" : "SNG") << ", speed "
-      << int{grid.speed} << ", skip " << int{grid.skip} << ")\n";
+  out << Shown(input) << (song > 0 ? " song " + std::to_string(song) : "") << " -> "
+      << OneLine(output) << " (" << (a2t ? "A2T" : "SNG") << ", speed " << int{grid.speed}
+      << ", skip " << int{grid.skip} << ")\n";
   out << "voice   gate-ons      notes       lost\n";
   for (int v = 0; v <= kVoiceCount; ++v) {
     const VoiceFigures& vf = v < kVoiceCount ? f.voices[static_cast<std::size_t>(v)] : f.all;
@@ -419,9 +421,11 @@ void PrintReport(Session& run, const std::string& input, const std::string& outp
 }
 
 // Converts the loaded table into `output` ("-": standard output).
-void ConvertTable(Session& run, const std::string& input, const std::string& output,
+// `song` is 0 for a table and where songs are not counted (no --all-songs).
+void ConvertTable(Session& run, const std::string& input, int song, const std::string& output,
                   const DumpStore& store) {
-  const std::string name = Shown(input);
+  const std::string name = (input == "-" ? std::string(texts::kCliStandardInput) : Shown(input)) +
+                           (song > 0 ? " song " + std::to_string(song) : "");
   if (store.DumpLineCount == 0) throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
   const GateOnTable gates(store);
   const GridChoice grid = ChooseGrid(gates, run.options.FixedSpeed(), run.options.FixedSkip());
@@ -473,7 +477,7 @@ void ConvertTable(Session& run, const std::string& input, const std::string& out
     run.Warning(name, std::string(texts::kCliNoNotes) + " (" + Grouped(figures.all.gateOns) +
                           " gate-ons in the table)");
   }
-  if (run.options.report != Report::kNone) PrintReport(run, input, output, grid, figures);
+  if (run.options.report != Report::kNone) PrintReport(run, input, song, output, grid, figures);
   if (!run.options.outputDir) {
     run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
   }
@@ -572,7 +576,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
       return outcomes;
     }
     const std::string out = output.empty() ? OutputName(run.options, input, 0) : output;
-    attempt(out, [&] { ConvertTable(run, input, out, store); });
+    attempt(out, [&] { ConvertTable(run, input, 0, out, store); });
     return outcomes;
   }
   std::unique_ptr<TempFile> tune;
@@ -593,7 +597,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
         run.options.allSongs ? name + " song " + std::to_string(song) : name;
     attempt(out, [&] {
       DumpSong(run, songName, *tune, song, SongSeconds(run, name, loaded.tuneBytes, song), store);
-      ConvertTable(run, songName, out, store);
+      ConvertTable(run, input, run.options.allSongs ? song : 0, out, store);
     });
   }
   return outcomes;
