@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "cli/files.h"
 #include "cli/songlengths.h"
 #include "convert/a2t_writer.h"
 #include "convert/sng_writer.h"
@@ -248,6 +251,42 @@ TEST_F(ConvertCli, InputFromAPipeIsReadOnce) {
   writer.join();
   ASSERT_EQ(status, 0) << err_.str();
   EXPECT_EQ(ReadFile(out), Expected(false, 2, 0));
+}
+
+// The input in pieces of any size: the first bytes tell a tune from a table even when they
+// come one at a time, and each is read to its end or its bound.
+TEST(LoadInput, PiecesAndBounds) {
+  const auto reader = [](std::string text, std::size_t piece) {
+    auto pos = std::make_shared<std::size_t>(0);
+    return [text, piece, pos](char* buffer, std::size_t size) {
+      const std::size_t n = std::min({piece, size, text.size() - *pos});
+      std::copy_n(text.data() + *pos, n, buffer);
+      *pos += n;
+      return n;
+    };
+  };
+  DumpStore store;
+  const std::string table = testing::TableText({testing::Voice0Line("C-4", "41")});
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(piece);
+    const cli::LoadedInput t = cli::LoadInput(reader(table, piece), store, "t");
+    EXPECT_FALSE(t.tune);
+    EXPECT_EQ(store.DumpLineCount, 3u);
+    const std::string tune = "RSID" + std::string(5000, 'x');
+    const cli::LoadedInput s = cli::LoadInput(reader(tune, piece), store, "s");
+    EXPECT_TRUE(s.tune);
+    EXPECT_EQ(s.tuneBytes, tune);
+  }
+  EXPECT_THROW(
+      cli::LoadInput(reader("PSID" + std::string(std::size_t{1} << 20, 'x'), 65536), store, "big"),
+      cli::CliError);
+  // Endless lines fill the store and end the reading there, without an error.
+  const auto endless = [](char* buffer, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) buffer[i] = i % 8 == 7 ? '\n' : 'x';
+    return size;
+  };
+  EXPECT_FALSE(cli::LoadInput(endless, store, "yes").tune);
+  EXPECT_EQ(store.DumpLineCount, kDumpSlotCount);
 }
 
 // A file without line breaks never ends a line; /dev/zero never ends at all.
