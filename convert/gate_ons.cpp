@@ -14,22 +14,30 @@ bool GoodEnough(std::uint32_t caught, std::uint32_t total) {
   return std::uint64_t{caught} * 100 >= std::uint64_t{kGridTargetPercent} * total;
 }
 
+int Count(std::uint8_t voices) { return (voices & 1) + ((voices >> 1) & 1) + ((voices >> 2) & 1); }
+
 // For one speed, the gate-ons on each phase of the rows. A skip below the speed starts the
 // rows at that phase; a skip of the speed or more only drops lines from the front, so the
 // best skip for a speed is always below it.
-std::array<std::uint32_t, kMaxSpeed> PhaseCounts(const std::vector<std::uint8_t>& lines,
+std::array<std::uint32_t, kMaxSpeed> PhaseCounts(const std::vector<GateOnTable::Line>& lines,
                                                  std::uint8_t speed) {
   std::array<std::uint32_t, kMaxSpeed> phase{};
+  // The phase follows the lines by their distance, which is mostly small: a division only
+  // for long gaps.
+  std::uint32_t previous = kFirstRowLine;
   std::uint32_t r = 0;
-  for (std::size_t line = kFirstRowLine; line < lines.size(); ++line) {
-    const std::uint8_t bits = lines[line];
-    phase[r] += static_cast<std::uint32_t>((bits & 1) + ((bits >> 1) & 1) + ((bits >> 2) & 1));
-    if (++r == speed) r = 0;
+  for (const GateOnTable::Line& l : lines) {
+    std::uint32_t step = l.line - previous;
+    if (step >= speed) step %= speed;
+    r += step;
+    if (r >= speed) r -= speed;
+    previous = l.line;
+    phase[r] += static_cast<std::uint32_t>(Count(l.voices));
   }
   return phase;
 }
 
-GridChoice BestSkip(const std::vector<std::uint8_t>& lines, std::uint8_t speed,
+GridChoice BestSkip(const std::vector<GateOnTable::Line>& lines, std::uint8_t speed,
                     std::uint32_t total) {
   const auto phase = PhaseCounts(lines, speed);
   GridChoice g{speed, 0, phase[0], total};
@@ -44,27 +52,34 @@ GridChoice BestSkip(const std::vector<std::uint8_t>& lines, std::uint8_t speed,
 
 }  // namespace
 
-GateOnTable::GateOnTable(const DumpStore& store) : lines_(store.DumpLineCount, 0) {
+GateOnTable::GateOnTable(const DumpStore& store) {
   for (std::uint32_t line = kFirstRowLine; line < store.DumpLineCount; ++line) {
-    std::uint8_t bits = 0;
+    // A gate-on is what a row of one line catches: FindVoiceNote with speed 1. The gate
+    // digit is tested first, as most lines show no control byte at all.
+    const std::string_view text = store.Line(line);
+    std::uint8_t voices = 0;
     for (int v = 0; v < kVoiceCount; ++v) {
+      const std::size_t gatePos = kControlLowPos + kVoiceColumnWidth * static_cast<std::size_t>(v);
+      if (gatePos > text.size() || (HexDigitValue(text[gatePos - 1]) & 1) == 0) continue;
       if (FindVoiceNote(store, static_cast<std::uint16_t>(line), v, 1) != kNoNote) {
-        bits = static_cast<std::uint8_t>(bits | (1u << v));
+        voices = static_cast<std::uint8_t>(voices | (1u << v));
         ++perVoice_[static_cast<std::size_t>(v)];
         ++total_;
       }
     }
-    lines_[line] = bits;
+    if (voices != 0) lines_.push_back({static_cast<std::uint16_t>(line), voices});
   }
 }
 
 std::uint32_t GateOnTable::Caught(std::uint8_t speed, std::uint8_t lineSkip, int voice) const {
   if (speed == 0) return 0;
   const std::uint8_t mask = voice < 0 ? 7 : static_cast<std::uint8_t>(1u << voice);
+  const std::uint32_t first = kFirstRowLine + lineSkip;
   std::uint32_t caught = 0;
-  for (std::size_t line = kFirstRowLine + lineSkip; line < lines_.size(); line += speed) {
-    const std::uint8_t bits = lines_[line] & mask;
-    caught += static_cast<std::uint32_t>((bits & 1) + ((bits >> 1) & 1) + ((bits >> 2) & 1));
+  for (const Line& l : lines_) {
+    if (l.line >= first && (l.line - first) % speed == 0) {
+      caught += static_cast<std::uint32_t>(Count(static_cast<std::uint8_t>(l.voices & mask)));
+    }
   }
   return caught;
 }

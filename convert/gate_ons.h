@@ -28,11 +28,17 @@ class GateOnTable {
   std::uint32_t Total(int voice) const { return perVoice_[static_cast<std::size_t>(voice)]; }
   // Gate-ons of `voice` (or of all voices, voice -1) on the first line of a row.
   std::uint32_t Caught(std::uint8_t speed, std::uint8_t lineSkip, int voice = -1) const;
-  // Lines numbered as in the store; bit v set when voice v has a gate-on on that line.
-  const std::vector<std::uint8_t>& Lines() const { return lines_; }
+  // The lines with a gate-on, in order: the line as numbered in the store, and bit v set
+  // when voice v has one there. Gate-ons are few (a few percent of the lines), so the
+  // chooser works on this list instead of the whole table.
+  struct Line {
+    std::uint16_t line;
+    std::uint8_t voices;
+  };
+  const std::vector<Line>& Lines() const { return lines_; }
 
  private:
-  std::vector<std::uint8_t> lines_;
+  std::vector<Line> lines_;
   std::array<std::uint32_t, kVoiceCount> perVoice_{};
   std::uint32_t total_ = 0;
 };
