@@ -19,22 +19,6 @@ volatile sig_atomic_t g_child = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-class BlockSignals {
- public:
-  BlockSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kSignals) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~BlockSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  BlockSignals(const BlockSignals&) = delete;
-  BlockSignals& operator=(const BlockSignals&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 // Only async-signal-safe calls: kill, unlink, signal, raise.
 extern "C" void OnSignal(int sig) {
   const pid_t child = static_cast<pid_t>(g_child);
@@ -47,6 +31,15 @@ extern "C" void OnSignal(int sig) {
 }
 
 }  // namespace
+
+SignalsBlocked::SignalsBlocked() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kSignals) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalsBlocked::~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 void InstallSignalCleanup() {
   for (int s : kSignals) {
@@ -64,7 +57,7 @@ void InstallSignalCleanup() {
 
 bool RegisterCleanupPath(const std::string& path) {
   if (path.empty() || path.size() >= kSlotSize) return false;
-  const BlockSignals blocked;
+  const SignalsBlocked blocked;
   for (auto& slot : g_paths) {
     if (slot[0] == '\0') {
       std::memcpy(slot.data(), path.c_str(), path.size() + 1);
@@ -75,7 +68,7 @@ bool RegisterCleanupPath(const std::string& path) {
 }
 
 void UnregisterCleanupPath(const std::string& path) {
-  const BlockSignals blocked;
+  const SignalsBlocked blocked;
   for (auto& slot : g_paths) {
     if (slot[0] != '\0' && path == slot.data()) {
       slot[0] = '\0';
@@ -85,7 +78,7 @@ void UnregisterCleanupPath(const std::string& path) {
 }
 
 void RegisterChild(pid_t pid) {
-  const BlockSignals blocked;
+  const SignalsBlocked blocked;
   g_child = static_cast<sig_atomic_t>(pid);
 }
 

@@ -3,6 +3,7 @@
 // removes the files, ends the dump program and then ends this process with the same signal.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -20,5 +21,18 @@ void UnregisterCleanupPath(const std::string& path);
 
 // The dump program's process, ended with SIGTERM by the handler; 0 for none.
 void RegisterChild(pid_t pid);
+
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that starting or reaping the dump
+// program and registering it happen as one step for the handler.
+class SignalsBlocked {
+ public:
+  SignalsBlocked();
+  ~SignalsBlocked();
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace tovarel::cli

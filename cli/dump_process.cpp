@@ -83,14 +83,28 @@ DumpProcessResult RunDumpProcess(const std::string& program, const std::vector<s
     result.startError = errno;
     return result;
   }
+  // The program starts with no signal held back, whatever this process holds at the moment.
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    result.startError = errno;
+    return result;
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  int spawned = 0;
+  {
+    const SignalsBlocked blocked;  // a signal now finds the program registered, or not started
+    spawned = posix_spawn(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ);
+    if (spawned == 0) RegisterChild(pid);
+  }
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     result.startError = spawned;
     return result;
   }
-  RegisterChild(pid);
   out.CloseWrite();
   err.CloseWrite();
 
@@ -127,7 +141,12 @@ DumpProcessResult RunDumpProcess(const std::string& program, const std::vector<s
   int status = 0;
   pid_t waited = 0;
   while (!timedOut) {
-    waited = ::waitpid(pid, &status, WNOHANG);
+    {
+      // Reaped and unregistered in one step: the handler never signals a reused process id.
+      const SignalsBlocked blocked;
+      waited = ::waitpid(pid, &status, WNOHANG);
+      if (waited == pid) RegisterChild(0);
+    }
     if (waited != 0 && !(waited == -1 && errno == EINTR)) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       timedOut = true;
@@ -136,12 +155,14 @@ DumpProcessResult RunDumpProcess(const std::string& program, const std::vector<s
     ::usleep(10000);
   }
   if (timedOut) {
+    const SignalsBlocked blocked;
     ::kill(pid, SIGKILL);
     do {
       waited = ::waitpid(pid, &status, 0);
     } while (waited == -1 && errno == EINTR);
+    RegisterChild(0);
   }
-  RegisterChild(0);
+  RegisterChild(0);  // also when waiting failed: the process is not ours to signal any more
   if (timedOut) {
     result.end = DumpEnd::kTimedOut;
   } else if (waited == pid && WIFEXITED(status)) {
