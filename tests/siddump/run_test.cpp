@@ -22,31 +22,35 @@ using test::TempFile;
 
 std::string Warning(std::string_view text) { return "Warning: " + std::string(text) + "\n"; }
 
-// What `siddump -?`, and a call without a tune, write to standard error.
+// What `siddump -?` writes to standard output, and a call without a tune to standard error.
 constexpr std::string_view kUsage =
     "Usage: siddump <sidfile> [options]\n"
     "Plays a C64 SID tune (PSID or RSID) and prints the SID registers of every frame.\n"
     "\n"
     "Options (the value follows the letter: -a1, not -a 1):\n"
-    "-a<n>     sub-tune, 0-based (accumulator for the init call), default 0\n"
-    "-c<hex>   recalibrate the note table: SID frequency of the calibration note\n"
+    "-a<n>     sub-tune, 0-based (accumulator for the init call), 0-255, default 0\n"
+    "-c<hex>   recalibrate the note table: SID frequency of the calibration note,\n"
+    "          $1-$FFFF (0x or $ allowed), default 0 (the built-in table)\n"
     "-d<hex>   calibration note as an absolute note byte ($80-$DF), default B0 (C-4)\n"
-    "-f<n>     first frame to show, default 0 (earlier frames are played, not shown)\n"
+    "-f<n>     first frame to show, default 0 (earlier frames are played, not shown);\n"
+    "          -f plus the frames of -t at most 180000\n"
     "-g        gate-ons within a frame: a gate switched off and on again between two\n"
     "          frame ends still shows as a gate-on on that frame's line\n"
     "-l        low-resolution mode: show only every n-th frame (needs -n)\n"
     "-n<n>     separator line after every n frames; -n<n>,<m> alternates n and m\n"
-    "-o<n>     old-note sticky factor, default 1 (higher shows vibrato as slides)\n"
-    "-p<n>     draw every p-th separator with '=', default 0 (none)\n"
+    "          (0-180000; -n alone or 0: none)\n"
+    "-o<n>     old-note sticky factor, 1-255, default 1 (higher shows vibrato as slides)\n"
+    "-p<n>     draw every p-th separator with '=', 0-65535, default 0 (none)\n"
     "-r<n>     run model: -r1 a PAL C64 in real time (CIA, VIC and interrupts),\n"
     "          -r0 init and play called directly, play once a frame; by default real\n"
     "          time for RSID tunes, CIA-timed songs and play address 0\n"
     "-s        show the time as M:SS.FF instead of the frame number\n"
-    "-t<n>     seconds to dump, default 60 (50 frames a second)\n"
+    "-t<n>     seconds to dump, 1-3600, default 60 (50 frames a second)\n"
     "-z        add the CPU cycles and raster lines (PAL) of each frame: per frame, the\n"
     "          play call's; in real time, all cycles outside our idle loop (the tune's\n"
     "          code, its interrupts' entry and exit)\n"
-    "-?        this text\n"
+    "-?, -h, --help   this text\n"
+    "--version        the program's version\n"
     "\n"
     "The real-time C64 has CIA 1 and 2, the VIC-II's raster and its interrupt, $01 banking\n"
     "and a KERNAL stand-in of our own (interrupt entry and exit, vectors), no ROM images.\n"
@@ -245,7 +249,7 @@ TEST_F(Binary, HelpVersionAndRefusedOptions) {
     SCOPED_TRACE(args);
     const test::DumpResult r = Exec(f, args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, msg::kUsage);
+    EXPECT_EQ(r.out, kUsage);
     EXPECT_EQ(r.err, "");
   }
   const test::DumpResult v = Exec(f, "--version");
