@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QList>
 
-#include "dump/texts.h"
+#include "app/texts.h"
 
 namespace tovarel::window {
 namespace {

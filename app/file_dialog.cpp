@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <utility>
 
-#include "dump/texts.h"
+#include "app/texts.h"
 
 namespace tovarel::window {
 namespace {

@@ -30,8 +30,9 @@
 #include "convert/conversion.h"
 #include "convert/sng_writer.h"
 #include "dump/dump_view.h"
-#include "dump/io_error.h"
-#include "dump/texts.h"
+#include "common/io_error.h"
+#include "convert/texts.h"
+#include "app/texts.h"
 
 namespace tovarel::window {
 

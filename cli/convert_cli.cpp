@@ -19,8 +19,9 @@
 #include "convert/gate_ons.h"
 #include "convert/sng_writer.h"
 #include "dump/dump_store.h"
-#include "dump/io_error.h"
-#include "dump/texts.h"
+#include "common/io_error.h"
+#include "convert/texts.h"
+#include "cli/texts.h"
 
 namespace tovarel::cli {
 

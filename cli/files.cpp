@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/cleanup.h"
-#include "dump/io_error.h"
-#include "dump/texts.h"
+#include "common/io_error.h"
+#include "cli/texts.h"
 
 namespace tovarel::cli {
 

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "dump/io_error.h"
-#include "dump/texts.h"
+#include "common/io_error.h"
 
 namespace tovarel::cli {
 

@@ -4,8 +4,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "dump/io_error.h"
-#include "dump/texts.h"
+#include "common/io_error.h"
 
 namespace tovarel {
 

@@ -1,6 +1,6 @@
 #include "convert/conversion.h"
 
-#include "dump/texts.h"
+#include "convert/texts.h"
 
 namespace tovarel {
 

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dump/io_error.h"
-#include "dump/texts.h"
+#include "common/io_error.h"
 
 namespace tovarel {
 

@@ -16,7 +16,7 @@
 
 #include "convert/a2t_writer.h"
 #include "convert/sng_writer.h"
-#include "dump/io_error.h"
+#include "common/io_error.h"
 #include "modal_driver.h"
 #include "window_fixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "convert/a2t_writer.h"
 #include "convert/sng_writer.h"
-#include "dump/io_error.h"
+#include "common/io_error.h"
 #include "table_fixture.h"
 
 namespace tovarel {

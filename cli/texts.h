@@ -1,95 +1,10 @@
-// Every text that Tovarel shows to the user: captions, message-box texts, the memo's
-// instruction text and the I/O error wording. Tests spell them out again on purpose, so a
-// changed character here fails a test.
+// tovarel-convert's texts: usage, version and every line it writes to standard error. Tests
+// spell them out again on purpose.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace tovarel::texts {
-
-// Window and boxes.
-inline constexpr std::string_view kWindowTitle = "Tovarel note converter";
-inline constexpr std::string_view kBoxCaption = "Tovarel";
-
-// "SID -> TXT".
-inline constexpr std::string_view kSelectSidFile = "Please select a SID-File";
-inline constexpr std::string_view kSelectTxtFile = "Please select a TXT-File";
-inline constexpr std::string_view kSidFileNotFound = "SID-File not found";
-inline constexpr std::string_view kPressOkWhenDone = "Press OK when SIDDUMP has finished";
-// The dump's output would overwrite the tune it reads.
-inline constexpr std::string_view kTxtFileIsSidFile = "The TXT-File is the SID-File";
-// The dump program cannot be started: "<this> "<path>": <the system's reason>".
-inline constexpr std::string_view kCannotStartProgram = "Cannot start program";
-// The dump program ended with a failure and wrote nothing to its error output; the first
-// is followed by its exit status.
-inline constexpr std::string_view kDumpFailedStatus = "SIDDUMP failed with exit status ";
-inline constexpr std::string_view kDumpCrashed = "SIDDUMP ended abnormally";
-// Ends the dump program's error output where the box shows only its beginning.
-inline constexpr std::string_view kDumpOutputCut = "...";
-
-// The two converters.
-inline constexpr std::string_view kSelectPatternFile = "Please select a Pattern-File";
-inline constexpr std::string_view kConvertSidFirst = "Please convert a SID file";
-inline constexpr std::string_view kConversionDone = "Conversion done";
-// The pattern file would overwrite the tune or the table that was converted.
-inline constexpr std::string_view kPatternFileIsSidFile = "The Pattern-File is the SID-File";
-inline constexpr std::string_view kPatternFileIsTxtFile = "The Pattern-File is the TXT-File";
-
-// Captions of the controls.
-inline constexpr std::string_view kGroupSiddump = "SIDDUMP Controls";
-inline constexpr std::string_view kGroupConverter = "Pattern Converter Controls";
-inline constexpr std::string_view kInputSidFile = "Input SID File";
-inline constexpr std::string_view kOutputTxtFile = "Output TXT File";
-inline constexpr std::string_view kSidToTxt = "SID -> TXT";
-inline constexpr std::string_view kOutputPatternFile = "Output Pattern File";
-inline constexpr std::string_view kToA2t = "TXT -> ADT2 PATTERN";
-inline constexpr std::string_view kToSng = "TXT -> SYNDER PATTERN";
-// Label captions are these prefixes followed by a plain decimal number ("Song length "
-// also by "s").
-inline constexpr std::string_view kSongPrefix = "Song ";
-inline constexpr std::string_view kSongLengthPrefix = "Song length ";
-inline constexpr std::string_view kSongLengthSuffix = "s";
-inline constexpr std::string_view kSpeedPrefix = "Speed ";
-inline constexpr std::string_view kLineSkipPrefix = "Line skip ";
-
-// File dialogs.
-inline constexpr std::string_view kSidFilter = "C64 SID file (*.SID)";
-inline constexpr std::string_view kTxtFilter = "Text file (*.TXT)";
-inline constexpr std::string_view kSngFilter = "SYNDER Song (*.SNG)";
-// The save dialogs' own questions; %1 is the chosen path.
-inline constexpr std::string_view kFolderMissing =
-    "%1\nThe folder does not exist.\nCheck the path and try again.";
-inline constexpr std::string_view kCreatePrompt =
-    "%1\nThis file does not exist.\nDo you want to create it?";
-inline constexpr std::string_view kA2tFilter = "AdlibTracker ][ Tiny Module (*.A2T)";
-
-// The memo's text before the first table is loaded: eight lines of instructions (the
-// second ends in a blank, the eighth is empty), then two lines of credits.
-inline constexpr std::array<std::string_view, 10> kInstructions = {
-    "Quick Instructions: This \"converter\" writes down Gate-On events with notes.",
-    "Nothing more, nothing less. First set the SIDDUMP controls. ",
-    "The songlength of each HVSC tune is written in the file SONGLENGTHS.TXT in your HVSC's "
-    "document directory",
-    "Click on SID -> TXT and follow the onscreen instructions.",
-    "Then set the destined tracker speed and how many lines should be skipped at start.",
-    "And finally, after selecting your output file, apply preasure to the TXT -> PATTERN button,",
-    "load in ADT2 or SYNDER, insert instruments & missing notes - use the siddump!",
-    "",
-    "Tovarel: SID tunes to AdLib tracker patterns, by the Tovarel team.",
-    "Dump program: our own siddump, a 6502 and SID register dumper.",
-};
-
-// Input/output errors: "<operation> "<path>": <the system's reason>".
-inline constexpr std::string_view kIoCreate = "Cannot create file";
-inline constexpr std::string_view kIoOpen = "Cannot open file";
-inline constexpr std::string_view kIoRead = "Cannot read file";
-inline constexpr std::string_view kIoWrite = "Cannot write file";
-inline constexpr std::string_view kIoSeek = "Cannot position in file";
-inline constexpr std::string_view kIoClose = "Cannot close file";
-// Reasons for a short count that the system reports without an error code.
-inline constexpr std::string_view kIoShortWrite = "fewer bytes written than asked";
-inline constexpr std::string_view kIoShortRead = "fewer bytes read than asked";
 
 // The companion program tovarel-convert.
 inline constexpr std::string_view kCliUsage =

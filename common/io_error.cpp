@@ -1,4 +1,4 @@
-#include "dump/io_error.h"
+#include "common/io_error.h"
 
 #include <cerrno>
 #include <cstring>
