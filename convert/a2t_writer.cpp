@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "convert/little_endian.h"
 #include "convert/notes.h"
 
 namespace tovarel::a2t {
@@ -16,12 +17,6 @@ constexpr std::uint8_t kOrderListEnd = 0x80;  // order entries past the 64 patte
 constexpr std::uint16_t kBlockLengths[kBlockCount] = {kBlock0Size,       kOrderListSize,
                                                       kPatternBlockSize, kPatternBlockSize,
                                                       kPatternBlockSize, kPatternBlockSize};
-
-constexpr void PutLe16(std::array<std::uint8_t, kHeaderSize>& bytes, std::size_t offset,
-                       std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 constexpr std::array<std::uint8_t, kHeaderSize> MakeHeaderTemplate() {
   std::array<std::uint8_t, kHeaderSize> h{};
@@ -86,9 +81,8 @@ void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings 
   crc = CrcUpdate(crcTable, readBack.data() + kLengthsOffset,
                   static_cast<std::uint32_t>(2 * kBlockCount), crc);
 
-  const std::uint8_t crcBytes[4] = {
-      static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
-      static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
+  std::array<std::uint8_t, 4> crcBytes{};
+  PutLe32(crcBytes, 0, crc);
   out.Seek(kChecksumOffset);
   out.Write(crcBytes);
   out.Seek(kSpeedOffset);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "convert/little_endian.h"
 #include "convert/notes.h"
 
 namespace tovarel::sng {
@@ -23,9 +24,10 @@ void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings se
 
   // One buffer for the chunk header and the pattern, so each chunk is one write.
   std::array<std::uint8_t, kChunkSize> chunk{};
-  for (std::size_t i = 0; i < 4; ++i) chunk[i] = static_cast<std::uint8_t>(kChunkTag[i]);
-  chunk[4] = static_cast<std::uint8_t>(kPatternSize & 0xFF);  // 1024, little-endian
-  chunk[5] = static_cast<std::uint8_t>(kPatternSize >> 8);
+  for (std::size_t i = 0; i < 4; ++i) {
+    chunk[kChunkTagOffset + i] = static_cast<std::uint8_t>(kChunkTag[i]);
+  }
+  PutLe16(chunk, kChunkSizeOffset, static_cast<std::uint16_t>(kPatternSize));
   std::uint8_t* pattern = chunk.data() + kChunkHeaderSize;
 
   std::size_t row = 0;
@@ -38,8 +40,8 @@ void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings se
                    c < kVoiceCount ? notes.voice[c] : kNoNote;
              }
              if (++row == kRows || isLast) {
-               chunk[6] = patternNumber++;
-               chunk[7] = 0;
+               chunk[kChunkNumberOffset] = patternNumber++;
+               chunk[kChunkZeroOffset] = 0;
                out.Write(chunk);
                row = 0;
              }

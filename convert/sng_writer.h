@@ -21,7 +21,14 @@ inline constexpr std::size_t kChannelSize = kRows * kCellSize;         // 128
 inline constexpr std::size_t kPatternSize = kChannels * kChannelSize;  // 1,024
 // A chunk: "PAT0", the 16-bit data size (1024: the number and the zero byte are not
 // counted), the pattern number in 8 bits, a zero byte, the pattern.
+inline constexpr std::size_t kChunkTagOffset = 0;     // "PAT0"
+inline constexpr std::size_t kChunkSizeOffset = 4;    // 16 bits, little-endian
+inline constexpr std::size_t kChunkNumberOffset = 6;  // 8 bits
+inline constexpr std::size_t kChunkZeroOffset = 7;
 inline constexpr std::size_t kChunkHeaderSize = 8;
+static_assert(kChunkSizeOffset == kChunkTagOffset + 4 &&
+              kChunkNumberOffset == kChunkSizeOffset + 2);
+static_assert(kChunkZeroOffset + 1 == kChunkHeaderSize);
 inline constexpr std::size_t kChunkSize = kChunkHeaderSize + kPatternSize;
 inline constexpr std::size_t kEndTagSize = 4;
 static_assert(kPatternSize == 1024);
