@@ -26,13 +26,14 @@
 #include "app/dump_run.h"
 #include "app/file_dialog.h"
 #include "app/memo.h"
+#include "app/texts.h"
+#include "common/io_error.h"
 #include "convert/a2t_writer.h"
 #include "convert/conversion.h"
 #include "convert/sng_writer.h"
-#include "dump/dump_view.h"
-#include "common/io_error.h"
 #include "convert/texts.h"
-#include "app/texts.h"
+#include "dump/dump_program.h"
+#include "dump/dump_view.h"
 
 namespace tovarel::window {
 
@@ -137,7 +138,7 @@ void AddApplicationFonts() {
 }
 
 QString DumpProgramPath() {
-  const QString name = QString::fromUtf8(kDumpProgram);
+  const QString name = Text(kDumpProgramName);
   const QString inStartDir = QDir(StartDir).filePath(name);
   if (QFileInfo(inStartDir).isFile()) return inStartDir;
   return QDir(QCoreApplication::applicationDirPath()).filePath(name);
@@ -155,10 +156,11 @@ DumpStart StartDumpTool(const QString& sidPath, const QString& txtPath) {
   DumpStart start;
   start.program = DumpProgramPath();
   // Started directly, never through a shell: the SID path is one argument, whatever it holds.
-  start.run = DumpRun::Start(start.program,
-                             {QStringLiteral("-a") + QString::number(SongIndex),
-                              QStringLiteral("-t") + QString::number(SongLength), sidPath},
-                             txtPath, &start.reason);
+  QStringList arguments;
+  for (const std::string& a : DumpArguments(SongIndex, SongLength, sidPath.toStdString())) {
+    arguments << QString::fromStdString(a);
+  }
+  start.run = DumpRun::Start(start.program, arguments, txtPath, &start.reason);
   return start;
 }
 

@@ -42,13 +42,6 @@ extern DumpStore DumpTable;
 extern QString DumpTablePath;
 extern CrcTableType CrcTable;
 
-// The dump program's file name, in StartDir or beside the window's own executable.
-#ifdef Q_OS_WIN
-inline constexpr const char* kDumpProgram = "siddump.exe";
-#else
-inline constexpr const char* kDumpProgram = "siddump";
-#endif
-
 // Control metrics: the window's client size, its font and the memo's.
 inline constexpr int kClientWidth = 581;
 inline constexpr int kClientHeight = 487;

@@ -14,14 +14,15 @@
 #include "cli/dump_process.h"
 #include "cli/files.h"
 #include "cli/songlengths.h"
+#include "cli/texts.h"
+#include "common/io_error.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
 #include "convert/gate_ons.h"
 #include "convert/sng_writer.h"
-#include "dump/dump_store.h"
-#include "common/io_error.h"
 #include "convert/texts.h"
-#include "cli/texts.h"
+#include "dump/dump_program.h"
+#include "dump/dump_store.h"
 
 namespace tovarel::cli {
 
@@ -323,15 +324,12 @@ struct Session {
 // The dump program's table of one song, into the store.
 void DumpSong(Session& run, const std::string& name, const TempFile& tune, int song, int seconds,
               DumpStore& store) {
-#if defined(_WIN32)
-  const fs::path program = fs::path(run.env.programDir) / "siddump.exe";
-#else
-  const fs::path program = fs::path(run.env.programDir) / "siddump";
-#endif
-  std::vector<std::string> args = {"-a" + std::to_string(song - 1), "-t" + std::to_string(seconds)};
-  if (run.options.gateOns) args.push_back("-g");
-  if (run.options.model && !run.options.model->empty()) args.push_back(*run.options.model);
-  args.push_back(tune.path());
+  const fs::path program = fs::path(run.env.programDir) / kDumpProgramName;
+  std::vector<std::string> options;
+  if (run.options.gateOns) options.push_back("-g");
+  if (run.options.model && !run.options.model->empty()) options.push_back(*run.options.model);
+  const std::vector<std::string> args = DumpArguments(
+      static_cast<unsigned>(song - 1), static_cast<unsigned>(seconds), tune.path(), options);
 
   DumpTableParser parser(store);
   const DumpProcessResult r =

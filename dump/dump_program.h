@@ -1,0 +1,34 @@
+// The dump program as both front-ends run it: its file name, and its command line. The window
+// and tovarel-convert start it in their own ways (a detached child that the window looks at
+// once, a child read through pipes), but they name it and call it alike.
+//
+//   std::vector<std::string> args = tovarel::DumpArguments(0, 60, "tune.sid");
+//   // {"-a0", "-t60", "tune.sid"}; run `<folder>/` + tovarel::kDumpProgramName with them
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovarel {
+
+#if defined(_WIN32)
+inline constexpr std::string_view kDumpProgramName = "siddump.exe";
+#else
+inline constexpr std::string_view kDumpProgramName = "siddump";
+#endif
+
+// "-a<songIndex>", "-t<seconds>", then `options` as they are, then the tune's path as one
+// argument (never through a shell, whatever the path holds).
+inline std::vector<std::string> DumpArguments(unsigned songIndex, unsigned seconds,
+                                              const std::string& sidPath,
+                                              std::span<const std::string> options = {}) {
+  std::vector<std::string> args = {"-a" + std::to_string(songIndex),
+                                   "-t" + std::to_string(seconds)};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(sidPath);
+  return args;
+}
+
+}  // namespace tovarel
