@@ -481,12 +481,7 @@ void C64::Start(u8 subtune, bool cia_timed) {
 
   if (drive_ == Drive::kOwnInterrupt) return;  // the frames start at once
   RunTo(init_cycle_limit);
-  if (c.pc != kIdle || c.jammed()) {
-    if (c.jammed()) {
-      char text[40];
-      std::snprintf(text, sizeof text, "opcode $%02X at $%04X", c.mem[c.pc], unsigned{c.pc});
-      throw Error(std::string(msg::kJamInInit) + text);
-    }
+  if (c.pc != kIdle) {  // init did not return in time (a JAM has thrown in RunTo)
     init_limited_ = true;
     c.pc = kIdle;
     c.sp = 0xFF;
@@ -526,17 +521,13 @@ void C64::DriverCall() {
   irq_line_ = false;
   if (!play) return;
   // The interrupt's own pushes, then a call of the play routine that returns to our driver.
-  const auto push = [&c](u8 v) {
-    c.mem[0x100 | c.sp] = v;
-    --c.sp;
-  };
-  push(static_cast<u8>(c.pc >> 8));
-  push(static_cast<u8>(c.pc));
-  push(static_cast<u8>((c.p & ~Cpu6502::kFlagB) | Cpu6502::kFlagU));
-  push(mem_[1]);  // our driver keeps the bank it restores on the stack
+  c.Push(static_cast<u8>(c.pc >> 8));
+  c.Push(static_cast<u8>(c.pc));
+  c.Push(static_cast<u8>((c.p & ~Cpu6502::kFlagB) | Cpu6502::kFlagU));
+  c.Push(mem_[1]);  // our driver keeps the bank it restores on the stack
   const u16 ret = kDriverReturn - 1;
-  push(static_cast<u8>(ret >> 8));
-  push(static_cast<u8>(ret));
+  c.Push(static_cast<u8>(ret >> 8));
+  c.Push(static_cast<u8>(ret));
   c.p |= kFlagI;
   c.pc = play_;
   c.a = c.x = c.y = 0;
@@ -549,17 +540,13 @@ void C64::DriverCall() {
 
 void C64::DriverReturn() {
   Cpu6502& c = *cpu_;
-  const auto pull = [&c]() {
-    ++c.sp;
-    return c.mem[0x100 | c.sp];
-  };
-  mem_[1] = pull();
+  mem_[1] = c.Pull();
   PortWritten();
-  const u8 p = pull();
+  const u8 p = c.Pull();
   c.p = static_cast<u8>((p & ~(Cpu6502::kFlagB | Cpu6502::kFlagU)) |
                         (c.p & (Cpu6502::kFlagB | Cpu6502::kFlagU)));
-  const u8 lo = pull();
-  const u8 hi = pull();
+  const u8 lo = c.Pull();
+  const u8 hi = c.Pull();
   c.pc = static_cast<u16>(lo | hi << 8);
   --in_driver_;
   now_ += 6;
@@ -610,7 +597,8 @@ void C64::RunTo(u64 end) {
     if (c.jammed()) {
       char text[40];
       std::snprintf(text, sizeof text, "opcode $%02X at $%04X", c.mem[c.pc], unsigned{c.pc});
-      throw Error(std::string(msg::kJamInPlay) + text);
+      // A PSID's init under our driver is init; the rest is the tune playing.
+      throw Error(std::string(until_init_returns ? msg::kJamInInit : msg::kJamInPlay) + text);
     }
     if (c.pc == kDriverReturn && in_driver_ > 0) DriverReturn();
   }

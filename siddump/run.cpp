@@ -73,10 +73,48 @@ void DumpRealTime(const Tune& tune, const Options& o, bool cia_timed, const Note
   const std::uint64_t frames = std::uint64_t{o.first_frame} + o.frames();
   for (std::uint64_t frame = 0; frame < frames; ++frame) {
     c64->RunFrame();
-    const unsigned gate_ons = c64->gates().Take();
+    const unsigned gate_ons = c64->gates().Take();  // none unless watched
     if (frame >= o.first_frame) {
-      table.Frame(c64->sid(), c64->frame_cycles(), o.gate_ons_in_frame ? gate_ons : 0);
+      table.Frame(c64->sid(), c64->frame_cycles(), gate_ons);
     }
+  }
+}
+
+// A table line per play call, init and play called directly as the long-standing program did.
+void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Writer& w,
+                  std::ostream& err) {
+  // The machine holds 64 KB of memory: on the heap, not the stack.
+  const auto machine = std::make_unique<Machine>();
+  PlaceTune(tune, machine->cpu.mem);
+  GateWatch gates;
+  if (o.gate_ons_in_frame) machine->gate_watch = &gates;
+
+  Preamble(w, tune, o, notes[kMiddleC], {});
+  TablePrinter table(o, notes, w);
+  table.Headings();
+
+  const CallResult init = machine->Init(tune.init_address(), static_cast<std::uint8_t>(o.subtune));
+  if (init.end == CallEnd::kJam) {
+    throw Error(std::string(msg::kJamInInit) + JamText(init));
+  }
+  if (init.end == CallEnd::kLimit) Warn(err, msg::kInitLimit);
+
+  std::uint16_t play = tune.play;
+  if (play == 0) {
+    Warn(err, msg::kPlayAddressZero);
+    play = machine->InterruptVector();
+    err << msg::kNewPlayAddress << Hex4(play) << '\n';
+  }
+
+  const std::uint64_t calls = std::uint64_t{o.first_frame} + o.frames();
+  for (std::uint64_t frame = 0; frame < calls; ++frame) {
+    const CallResult r = machine->Play(play);
+    if (r.end != CallEnd::kReturned) {
+      if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
+      throw Error(std::string(msg::kPlayLimit));
+    }
+    const unsigned gate_ons = gates.Take();
+    if (frame >= o.first_frame) table.Frame(ReadSid(machine->cpu.mem), r.cycles, gate_ons);
   }
 }
 
@@ -105,53 +143,15 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
       (o.run_model == RunModel::kAuto && (tune.rsid || cia_timed || tune.play == 0));
 
   Writer w(out);
-  if (real_time) {
-    try {
+  try {
+    if (real_time) {
       DumpRealTime(tune, o, cia_timed, notes, w, err);
-    } catch (const Error&) {
-      w.Flush();
-      throw;
+    } else {
+      DumpPerFrame(tune, o, notes, w, err);
     }
-    w.Flush();
-    out.flush();
-    if (!out) throw Error(std::string(msg::kWriteFailed));
-    return 0;
-  }
-
-  // The machine holds 64 KB of memory: on the heap, not the stack.
-  const auto machine = std::make_unique<Machine>();
-  PlaceTune(tune, machine->cpu.mem);
-  GateWatch gates;
-  if (o.gate_ons_in_frame) machine->gate_watch = &gates;
-
-  Preamble(w, tune, o, notes[kMiddleC], {});
-  TablePrinter table(o, notes, w);
-  table.Headings();
-
-  const CallResult init = machine->Init(tune.init_address(), static_cast<std::uint8_t>(o.subtune));
-  if (init.end == CallEnd::kJam) {
-    w.Flush();
-    throw Error(std::string(msg::kJamInInit) + JamText(init));
-  }
-  if (init.end == CallEnd::kLimit) Warn(err, msg::kInitLimit);
-
-  std::uint16_t play = tune.play;
-  if (play == 0) {
-    Warn(err, msg::kPlayAddressZero);
-    play = machine->InterruptVector();
-    err << msg::kNewPlayAddress << Hex4(play) << '\n';
-  }
-
-  const std::uint64_t calls = std::uint64_t{o.first_frame} + o.frames();
-  for (std::uint64_t frame = 0; frame < calls; ++frame) {
-    const CallResult r = machine->Play(play);
-    if (r.end != CallEnd::kReturned) {
-      w.Flush();
-      if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
-      throw Error(std::string(msg::kPlayLimit));
-    }
-    const unsigned gate_ons = gates.Take();
-    if (frame >= o.first_frame) table.Frame(ReadSid(machine->cpu.mem), r.cycles, gate_ons);
+  } catch (const Error&) {
+    w.Flush();  // the lines before the error are the table so far
+    throw;
   }
   w.Flush();
   out.flush();

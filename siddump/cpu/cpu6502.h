@@ -123,16 +123,23 @@ class Cpu6502 {
     return exec.cycles;
   }
 
+  // The stack in page 1, for a host that calls or returns on the program's behalf.
+  void Push(std::uint8_t value) {
+    mem[0x100 | sp] = value;
+    --sp;
+  }
+  std::uint8_t Pull() {
+    ++sp;
+    return mem[0x100 | sp];
+  }
+
   // The interrupt sequence between two instructions: pc and P (with B clear) pushed, I set, pc
   // loaded from the vector through `host`. 7 cycles.
   template <typename Host>
   std::uint64_t Interrupt(Host& host, std::uint16_t vector, std::uint64_t now) {
-    mem[0x100 | sp] = static_cast<std::uint8_t>(pc >> 8);
-    --sp;
-    mem[0x100 | sp] = static_cast<std::uint8_t>(pc);
-    --sp;
-    mem[0x100 | sp] = static_cast<std::uint8_t>((p & ~kFlagB) | kFlagU);
-    --sp;
+    Push(static_cast<std::uint8_t>(pc >> 8));
+    Push(static_cast<std::uint8_t>(pc));
+    Push(static_cast<std::uint8_t>((p & ~kFlagB) | kFlagU));
     p |= kFlagI;
     now += 7;
     pc = static_cast<std::uint16_t>(host.read(vector, now) | host.read(vector + 1, now) << 8);

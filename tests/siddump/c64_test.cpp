@@ -369,6 +369,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "0032"}),
     [](const testing::TestParamInfo<DriverCase>& info) { return info.param.name; });
 
+// A JAM while our driver runs a PSID's init is named as one in init, as in the per-frame model.
+TEST(Driver, JamInInitIsNamedSo) {
+  Bytes file = test::MakePsid(0x1000, 0x1000, 0x1001, {0x02, 0x60});
+  test::SetBe16(file, psid::kSpeed + 2, 1);  // CIA-timed: the real-time machine
+  const test::TempFile f(file);
+  const test::DumpResult r = test::Dump({f.path(), "-t1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: CPU jammed in init: opcode $02 at $1000\n");
+}
+
 // --- Gate-ons within a frame ------------------------------------------------------------------
 
 // Play: gate off, then on again (a hard restart) within each call. The frame's end always shows
