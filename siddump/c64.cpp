@@ -15,7 +15,6 @@ using u16 = std::uint16_t;
 using u64 = std::uint64_t;
 
 constexpr u16 kKernalStart = 0xE000;
-constexpr u8 kFlagI = Cpu6502::kFlagI;
 
 // CIA registers.
 constexpr unsigned kTimerALo = 0x04, kTimerAHi = 0x05, kTimerBLo = 0x06, kTimerBHi = 0x07;
@@ -500,8 +499,7 @@ bool C64::SelfLoop() const {
   if (op == 0x4C) return (c.mem[c.pc + 1] | c.mem[c.pc + 2] << 8) == c.pc;
   if ((op & 0x1F) != 0x10 || c.mem[c.pc + 1] != 0xFE) return false;
   // A branch to itself: it loops for ever when its condition holds.
-  static constexpr u8 kFlagOf[4] = {Cpu6502::kFlagN, Cpu6502::kFlagV, Cpu6502::kFlagC,
-                                    Cpu6502::kFlagZ};
+  static constexpr u8 kFlagOf[4] = {kFlagN, kFlagV, kFlagC, kFlagZ};
   const bool set = (c.p & kFlagOf[op >> 6]) != 0;
   return set == ((op & 0x20) != 0);
 }
@@ -523,7 +521,7 @@ void C64::DriverCall() {
   // The interrupt's own pushes, then a call of the play routine that returns to our driver.
   c.Push(static_cast<u8>(c.pc >> 8));
   c.Push(static_cast<u8>(c.pc));
-  c.Push(static_cast<u8>((c.p & ~Cpu6502::kFlagB) | Cpu6502::kFlagU));
+  c.Push(static_cast<u8>((c.p & ~kFlagB) | kFlagU));
   c.Push(mem_[1]);  // our driver keeps the bank it restores on the stack
   const u16 ret = kDriverReturn - 1;
   c.Push(static_cast<u8>(ret >> 8));
@@ -543,8 +541,8 @@ void C64::DriverReturn() {
   mem_[1] = c.Pull();
   PortWritten();
   const u8 p = c.Pull();
-  c.p = static_cast<u8>((p & ~(Cpu6502::kFlagB | Cpu6502::kFlagU)) |
-                        (c.p & (Cpu6502::kFlagB | Cpu6502::kFlagU)));
+  c.p = static_cast<u8>((p & ~(kFlagB | kFlagU)) |
+                        (c.p & (kFlagB | kFlagU)));
   const u8 lo = c.Pull();
   const u8 hi = c.Pull();
   c.pc = static_cast<u16>(lo | hi << 8);

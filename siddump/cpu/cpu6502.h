@@ -36,16 +36,7 @@ namespace siddump {
 
 class Cpu6502 {
  public:
-  // Status register bits.
-  static constexpr std::uint8_t kFlagC = cpu_detail::kFlagC;
-  static constexpr std::uint8_t kFlagZ = cpu_detail::kFlagZ;
-  static constexpr std::uint8_t kFlagI = cpu_detail::kFlagI;
-  static constexpr std::uint8_t kFlagD = cpu_detail::kFlagD;
-  static constexpr std::uint8_t kFlagB = cpu_detail::kFlagB;  // only in pushed copies of P
-  static constexpr std::uint8_t kFlagU = cpu_detail::kFlagU;  // unused bit, pushed as 1
-  static constexpr std::uint8_t kFlagV = cpu_detail::kFlagV;
-  static constexpr std::uint8_t kFlagN = cpu_detail::kFlagN;
-
+  // The status flags are siddump::kFlagC and so on (opcodes.h).
   std::array<std::uint8_t, 65536> mem{};  // flat RAM: no ROM, no I/O; reads give what was written
   std::uint16_t pc = 0;
   std::uint8_t a = 0, x = 0, y = 0, sp = 0xFF;
@@ -191,7 +182,9 @@ class Cpu6502 {
     return limit - left;
   }
 
-  static constexpr bool IsReturn(unsigned op) { return op == 0x00 || op == 0x40 || op == 0x60; }
+  static constexpr bool IsReturn(unsigned op) {
+    return op == kReturnOpcodes[0] || op == kReturnOpcodes[1] || op == kReturnOpcodes[2];
+  }
 
   // sp, and V and the I/D bits in v_ and id_, are used in place (see Exec).
   template <typename Host>

@@ -16,8 +16,8 @@
 
 #include "siddump/cpu/opcodes.h"
 
-// Exec's helpers are called from some 250 places in one function; without this the inliner
-// gives up on them, and every operand fetch becomes a call.
+// Exec's 256 instructions are inlined into one function; without this the inliner gives up
+// on them, and every operand fetch becomes a call.
 #if defined(__GNUC__) || defined(__clang__)
 #define SIDDUMP_CPU_INLINE __attribute__((always_inline))
 #else
@@ -26,32 +26,8 @@
 
 namespace siddump::cpu_detail {
 
-// Status register bits.
-inline constexpr std::uint8_t kFlagC = 0x01;
-inline constexpr std::uint8_t kFlagZ = 0x02;
-inline constexpr std::uint8_t kFlagI = 0x04;
-inline constexpr std::uint8_t kFlagD = 0x08;
-inline constexpr std::uint8_t kFlagB = 0x10;  // exists only in pushed copies of P
-inline constexpr std::uint8_t kFlagU = 0x20;  // unused bit, pushed as 1
-inline constexpr std::uint8_t kFlagV = 0x40;
-inline constexpr std::uint8_t kFlagN = 0x80;
-
 using u8 = std::uint8_t;
 using u16 = std::uint16_t;
-
-// Base cycles per opcode, pulled out of the opcode table into one compact row of bytes.
-inline constexpr std::array<u8, 256> kBaseCycles = [] {
-  std::array<u8, 256> cycles{};
-  for (int i = 0; i < 256; ++i) cycles[i] = kOpcodes[i].cycles;
-  return cycles;
-}();
-
-inline constexpr u8 kC = kFlagC;
-inline constexpr u8 kZ = kFlagZ;
-inline constexpr u8 kI = kFlagI;
-inline constexpr u8 kD = kFlagD;
-inline constexpr u8 kV = kFlagV;
-inline constexpr u8 kN = kFlagN;
 
 inline constexpr u16 kStackPage = 0x0100;
 inline constexpr u16 kIrqVector = 0xFFFE;  // BRK goes through it too
@@ -101,8 +77,8 @@ struct FlatMemory {
 
 enum class Status { kRan, kStopped, kJammed };
 
-// One run's worth of CPU state. The helpers are named after the assembler's operations and
-// addressing modes (lda, abx_r), so each row of the switch reads like its instruction.
+// One run's worth of CPU state. The helpers are named after the assembler's operations (lda,
+// asl), and Operate maps each mnemonic of the opcode table to them.
 //
 // The registers most instructions use are members; SP, V and the I/D bits, which few use, stay
 // in the object that owns the memory, next to it. There they cost a load or store where they
@@ -116,7 +92,7 @@ struct Exec {
   std::uint8_t* mem;  // 64 KB: opcodes, operands, zero page and stack
   Host& host;         // every other read and write
   u8& sp;
-  u8& v;   // 0 or kV
+  u8& v;   // 0 or kFlagV
   u8& id;  // P AND kIdBits
   // Below $10000 at all times; pointer-sized so that it indexes mem without a conversion.
   std::size_t pc = 0;
@@ -133,13 +109,14 @@ struct Exec {
 
   // --- The status register as the program sees it. ----------------------------------------
   SIDDUMP_CPU_INLINE u8 p() const {
-    return static_cast<u8>(((nz | nz >> 8) & kN) | v | id | ((nz & 0xFF) == 0 ? kZ : 0) | c);
+    return static_cast<u8>(((nz | nz >> 8) & kFlagN) | v | id | ((nz & 0xFF) == 0 ? kFlagZ : 0) |
+                           c);
   }
   SIDDUMP_CPU_INLINE void set_p(u8 value) {
-    nz = static_cast<u16>(((value & kN) << 8) | ((value & kZ) == 0 ? 1 : 0));
-    v = value & kV;
+    nz = static_cast<u16>(((value & kFlagN) << 8) | ((value & kFlagZ) == 0 ? 1 : 0));
+    v = value & kFlagV;
     id = value & kIdBits;
-    c = value & kC;
+    c = value & kFlagC;
   }
   SIDDUMP_CPU_INLINE bool n_set() const { return (nz & 0x8080) != 0; }
   SIDDUMP_CPU_INLINE bool z_set() const { return (nz & 0xFF) == 0; }
@@ -200,64 +177,61 @@ struct Exec {
     set_p(static_cast<u8>((pull() & ~kPushedBits) | kept));
   }
 
-  // --- Addressing modes: each sets pc past the operand and returns the effective address. ---
-  // The immediate operand: its value, already read.
-  SIDDUMP_CPU_INLINE Immediate imm() {
-    pc += 2;
-    return Immediate{op1()};
-  }
-  SIDDUMP_CPU_INLINE u16 zp() {
-    pc += 2;
-    return op1();
-  }
-  SIDDUMP_CPU_INLINE u16 zpx() {
-    pc += 2;
-    return static_cast<u8>(op1() + x);
-  }
-  SIDDUMP_CPU_INLINE u16 zpy() {
-    pc += 2;
-    return static_cast<u8>(op1() + y);
-  }
-  SIDDUMP_CPU_INLINE u16 abs() {
-    pc += 3;
-    return op2();
-  }
-  // Indexed reads take one more cycle when the index carries into the high byte.
-  SIDDUMP_CPU_INLINE u16 indexed_read(u16 base, unsigned index) {
-    cycles += (static_cast<unsigned>(base & 0xFF) + index) >> 8;  // the carry out of the low byte
-    return static_cast<u16>(base + index);
-  }
-  SIDDUMP_CPU_INLINE u16 abx_r() {
-    pc += 3;
-    return indexed_read(op2(), x);
-  }
-  SIDDUMP_CPU_INLINE u16 aby_r() {
-    pc += 3;
-    return indexed_read(op2(), y);
-  }
-  SIDDUMP_CPU_INLINE u16 abx_w() {
-    pc += 3;
-    return static_cast<u16>(op2() + x);
-  }
-  SIDDUMP_CPU_INLINE u16 aby_w() {
-    pc += 3;
-    return static_cast<u16>(op2() + y);
-  }
+  // --- Addressing modes. ---------------------------------------------------------------------
+  // What an implied, accumulator or relative instruction gets in place of an address.
+  struct NoAddress {};
   // The pointer of ($nn,X) and ($nn),Y is read from page 0 and wraps within it.
   SIDDUMP_CPU_INLINE u16 zp_pointer(u8 zp_addr) {
     return static_cast<u16>(mem[zp_addr] | mem[static_cast<u8>(zp_addr + 1)] << 8);
   }
-  SIDDUMP_CPU_INLINE u16 izx() {
-    pc += 2;
-    return zp_pointer(static_cast<u8>(op1() + x));
+  // Indexed reads take one more cycle when the index carries into the high byte.
+  template <bool kPageCycle>
+  SIDDUMP_CPU_INLINE u16 indexed(u16 base, unsigned index) {
+    if constexpr (kPageCycle) {
+      cycles += (static_cast<unsigned>(base & 0xFF) + index) >> 8;  // the low byte's carry
+    }
+    return static_cast<u16>(base + index);
   }
-  SIDDUMP_CPU_INLINE u16 izy_r() {
-    pc += 2;
-    return indexed_read(zp_pointer(op1()), y);
+  // Sets pc past the operand and returns the effective address: an Immediate for #$nn, the
+  // pointer for JMP ($nnnn), NoAddress where there is none. kPageCycle: the opcode's row says
+  // an indexed read takes the page-cross cycle.
+  template <AddrMode kMode, bool kPageCycle>
+  SIDDUMP_CPU_INLINE auto address() {
+    pc += 1 + OperandBytes(kMode);
+    if constexpr (kMode == AddrMode::kImplied || kMode == AddrMode::kAccumulator ||
+                  kMode == AddrMode::kRelative) {
+      return NoAddress{};
+    } else if constexpr (kMode == AddrMode::kImmediate) {
+      return Immediate{op1()};
+    } else if constexpr (kMode == AddrMode::kZeroPage) {
+      return u16{op1()};
+    } else if constexpr (kMode == AddrMode::kZeroPageX) {
+      return u16{static_cast<u8>(op1() + x)};
+    } else if constexpr (kMode == AddrMode::kZeroPageY) {
+      return u16{static_cast<u8>(op1() + y)};
+    } else if constexpr (kMode == AddrMode::kAbsolute || kMode == AddrMode::kIndirect) {
+      return op2();
+    } else if constexpr (kMode == AddrMode::kAbsoluteX) {
+      return indexed<kPageCycle>(op2(), x);
+    } else if constexpr (kMode == AddrMode::kAbsoluteY) {
+      return indexed<kPageCycle>(op2(), y);
+    } else if constexpr (kMode == AddrMode::kIndirectX) {
+      return zp_pointer(static_cast<u8>(op1() + x));
+    } else {
+      static_assert(kMode == AddrMode::kIndirectY);
+      return indexed<kPageCycle>(zp_pointer(op1()), y);
+    }
   }
-  SIDDUMP_CPU_INLINE u16 izy_w() {
-    pc += 2;
-    return static_cast<u16>(zp_pointer(op1()) + y);
+  // The base address of an indexed mode before the index is added, for the unstable stores.
+  template <AddrMode kMode>
+  SIDDUMP_CPU_INLINE u16 unindexed_base() {
+    pc += 1 + OperandBytes(kMode);
+    if constexpr (kMode == AddrMode::kIndirectY) {
+      return zp_pointer(op1());
+    } else {
+      static_assert(kMode == AddrMode::kAbsoluteX || kMode == AddrMode::kAbsoluteY);
+      return op2();
+    }
   }
 
   // --- Operations. ---------------------------------------------------------------------------
@@ -275,7 +249,7 @@ struct Exec {
   SIDDUMP_CPU_INLINE void adc_value(u8 m) {
     const unsigned carry = c;
     const unsigned sum = a + m + carry;
-    if ((id & kD) == 0) {
+    if ((id & kFlagD) == 0) {
       v = static_cast<u8>((~(a ^ m) & (a ^ sum) & 0x80) >> 1);
       c = static_cast<u8>(sum >> 8);
       set_nz(a = static_cast<u8>(sum));
@@ -286,7 +260,7 @@ struct Exec {
     unsigned lo = (a & 0x0F) + (m & 0x0F) + carry;
     if (lo > 0x09) lo += 0x06;
     unsigned t = (lo & 0x0F) + (a & 0xF0) + (m & 0xF0) + (lo > 0x0F ? 0x10 : 0);
-    set_n_z((t & kN) != 0, (sum & 0xFF) == 0);
+    set_n_z((t & kFlagN) != 0, (sum & 0xFF) == 0);
     v = static_cast<u8>((~(a ^ m) & (a ^ t) & 0x80) >> 1);
     if ((t & 0x1F0) > 0x90) t += 0x60;
     set_c((t & 0xFF0) > 0xF0);
@@ -299,7 +273,7 @@ struct Exec {
     v = static_cast<u8>(((a ^ m) & (a ^ diff) & 0x80) >> 1);
     set_c(diff < 0x100);
     const u8 binary = static_cast<u8>(diff);
-    if ((id & kD) == 0) {
+    if ((id & kFlagD) == 0) {
       set_nz(a = binary);
       return;
     }
@@ -322,8 +296,8 @@ struct Exec {
   SIDDUMP_CPU_INLINE void bit(u16 ad) {
     const u8 m = read(ad);
     // Z from A AND m in the low byte, N from m in bit 15.
-    nz = static_cast<u16>((a & m) | (m & kN) << 8);
-    v = m & kV;
+    nz = static_cast<u16>((a & m) | (m & kFlagN) << 8);
+    v = m & kFlagV;
   }
 
   // Shifts and rotates on a value; the RMW forms below wrap them around memory.
@@ -417,8 +391,8 @@ struct Exec {
     if ((base ^ addr) & 0xFF00) addr = static_cast<u16>((addr & 0x00FF) | value << 8);
     write(addr, value);
   }
+  // pc is already past the offset byte.
   SIDDUMP_CPU_INLINE void branch(bool taken) {
-    pc += 2;
     const unsigned next = pc;
     if (!taken) return;
     const unsigned target =
@@ -430,10 +404,6 @@ struct Exec {
       if (target == next - 2) host.self_loop();
     }
   }
-  // Each row of the switch adds its opcode's base cycles as a constant: cheaper than a table
-  // lookup on every instruction. The rows that share a body share their cycle count.
-  SIDDUMP_CPU_INLINE void base_cycles(u8 op) { cycles += kBaseCycles[op]; }
-  SIDDUMP_CPU_INLINE void implied() { pc += 1; }
 
   // Executes the instruction at pc, whose opcode is `op`, and adds its cycles to `cycles`: base
   // cycles, +1 when an indexed read crosses a page, +1 for a taken branch and +1 more when it
@@ -464,368 +434,289 @@ struct Exec {
     }
   }
 
+  // One case per opcode, each the instruction that its row of kOpcodes makes: a switch, so the
+  // compiler builds one jump table and inlines every instruction into this one function,
+  // where the registers stay in host registers.
   template <bool kAskReturns, typename KeepGoing>
   SIDDUMP_CPU_INLINE Status Dispatch(unsigned op, KeepGoing& keep_going) {
-    // One row per opcode, grouped by operation.
-    // clang-format off
+#define SIDDUMP_CPU_CASE(n) \
+  case n:                   \
+    return Instruction<n, kAskReturns>(keep_going);
+#define SIDDUMP_CPU_CASES4(n) \
+  SIDDUMP_CPU_CASE(n) SIDDUMP_CPU_CASE(n + 1) SIDDUMP_CPU_CASE(n + 2) SIDDUMP_CPU_CASE(n + 3)
+#define SIDDUMP_CPU_CASES16(n) \
+  SIDDUMP_CPU_CASES4(n)        \
+  SIDDUMP_CPU_CASES4(n + 4) SIDDUMP_CPU_CASES4(n + 8) SIDDUMP_CPU_CASES4(n + 12)
+#define SIDDUMP_CPU_CASES64(n) \
+  SIDDUMP_CPU_CASES16(n)       \
+  SIDDUMP_CPU_CASES16(n + 16) SIDDUMP_CPU_CASES16(n + 32) SIDDUMP_CPU_CASES16(n + 48)
     switch (op) {
-      // ORA
-      case 0x09: base_cycles(0x09); ora(imm()); break;
-      case 0x05: base_cycles(0x05); ora(zp()); break;
-      case 0x15: base_cycles(0x15); ora(zpx()); break;
-      case 0x0D: base_cycles(0x0D); ora(abs()); break;
-      case 0x1D: base_cycles(0x1D); ora(abx_r()); break;
-      case 0x19: base_cycles(0x19); ora(aby_r()); break;
-      case 0x01: base_cycles(0x01); ora(izx()); break;
-      case 0x11: base_cycles(0x11); ora(izy_r()); break;
-      // AND
-      case 0x29: base_cycles(0x29); and_(imm()); break;
-      case 0x25: base_cycles(0x25); and_(zp()); break;
-      case 0x35: base_cycles(0x35); and_(zpx()); break;
-      case 0x2D: base_cycles(0x2D); and_(abs()); break;
-      case 0x3D: base_cycles(0x3D); and_(abx_r()); break;
-      case 0x39: base_cycles(0x39); and_(aby_r()); break;
-      case 0x21: base_cycles(0x21); and_(izx()); break;
-      case 0x31: base_cycles(0x31); and_(izy_r()); break;
-      // EOR
-      case 0x49: base_cycles(0x49); eor(imm()); break;
-      case 0x45: base_cycles(0x45); eor(zp()); break;
-      case 0x55: base_cycles(0x55); eor(zpx()); break;
-      case 0x4D: base_cycles(0x4D); eor(abs()); break;
-      case 0x5D: base_cycles(0x5D); eor(abx_r()); break;
-      case 0x59: base_cycles(0x59); eor(aby_r()); break;
-      case 0x41: base_cycles(0x41); eor(izx()); break;
-      case 0x51: base_cycles(0x51); eor(izy_r()); break;
-      // ADC
-      case 0x69: base_cycles(0x69); adc(imm()); break;
-      case 0x65: base_cycles(0x65); adc(zp()); break;
-      case 0x75: base_cycles(0x75); adc(zpx()); break;
-      case 0x6D: base_cycles(0x6D); adc(abs()); break;
-      case 0x7D: base_cycles(0x7D); adc(abx_r()); break;
-      case 0x79: base_cycles(0x79); adc(aby_r()); break;
-      case 0x61: base_cycles(0x61); adc(izx()); break;
-      case 0x71: base_cycles(0x71); adc(izy_r()); break;
-      // SBC ($EB is the undocumented copy of $E9)
-      case 0xE9: case 0xEB: base_cycles(0xE9); sbc(imm()); break;
-      case 0xE5: base_cycles(0xE5); sbc(zp()); break;
-      case 0xF5: base_cycles(0xF5); sbc(zpx()); break;
-      case 0xED: base_cycles(0xED); sbc(abs()); break;
-      case 0xFD: base_cycles(0xFD); sbc(abx_r()); break;
-      case 0xF9: base_cycles(0xF9); sbc(aby_r()); break;
-      case 0xE1: base_cycles(0xE1); sbc(izx()); break;
-      case 0xF1: base_cycles(0xF1); sbc(izy_r()); break;
-      // CMP, CPX, CPY
-      case 0xC9: base_cycles(0xC9); cmp(imm()); break;
-      case 0xC5: base_cycles(0xC5); cmp(zp()); break;
-      case 0xD5: base_cycles(0xD5); cmp(zpx()); break;
-      case 0xCD: base_cycles(0xCD); cmp(abs()); break;
-      case 0xDD: base_cycles(0xDD); cmp(abx_r()); break;
-      case 0xD9: base_cycles(0xD9); cmp(aby_r()); break;
-      case 0xC1: base_cycles(0xC1); cmp(izx()); break;
-      case 0xD1: base_cycles(0xD1); cmp(izy_r()); break;
-      case 0xE0: base_cycles(0xE0); cpx(imm()); break;
-      case 0xE4: base_cycles(0xE4); cpx(zp()); break;
-      case 0xEC: base_cycles(0xEC); cpx(abs()); break;
-      case 0xC0: base_cycles(0xC0); cpy(imm()); break;
-      case 0xC4: base_cycles(0xC4); cpy(zp()); break;
-      case 0xCC: base_cycles(0xCC); cpy(abs()); break;
-      // BIT
-      case 0x24: base_cycles(0x24); bit(zp()); break;
-      case 0x2C: base_cycles(0x2C); bit(abs()); break;
-      // LDA, LDX, LDY
-      case 0xA9: base_cycles(0xA9); lda(imm()); break;
-      case 0xA5: base_cycles(0xA5); lda(zp()); break;
-      case 0xB5: base_cycles(0xB5); lda(zpx()); break;
-      case 0xAD: base_cycles(0xAD); lda(abs()); break;
-      case 0xBD: base_cycles(0xBD); lda(abx_r()); break;
-      case 0xB9: base_cycles(0xB9); lda(aby_r()); break;
-      case 0xA1: base_cycles(0xA1); lda(izx()); break;
-      case 0xB1: base_cycles(0xB1); lda(izy_r()); break;
-      case 0xA2: base_cycles(0xA2); ldx(imm()); break;
-      case 0xA6: base_cycles(0xA6); ldx(zp()); break;
-      case 0xB6: base_cycles(0xB6); ldx(zpy()); break;
-      case 0xAE: base_cycles(0xAE); ldx(abs()); break;
-      case 0xBE: base_cycles(0xBE); ldx(aby_r()); break;
-      case 0xA0: base_cycles(0xA0); ldy(imm()); break;
-      case 0xA4: base_cycles(0xA4); ldy(zp()); break;
-      case 0xB4: base_cycles(0xB4); ldy(zpx()); break;
-      case 0xAC: base_cycles(0xAC); ldy(abs()); break;
-      case 0xBC: base_cycles(0xBC); ldy(abx_r()); break;
-      // STA, STX, STY
-      case 0x85: base_cycles(0x85); write(zp(), a); break;
-      case 0x95: base_cycles(0x95); write(zpx(), a); break;
-      case 0x8D: base_cycles(0x8D); write(abs(), a); break;
-      case 0x9D: base_cycles(0x9D); write(abx_w(), a); break;
-      case 0x99: base_cycles(0x99); write(aby_w(), a); break;
-      case 0x81: base_cycles(0x81); write(izx(), a); break;
-      case 0x91: base_cycles(0x91); write(izy_w(), a); break;
-      case 0x86: base_cycles(0x86); write(zp(), x); break;
-      case 0x96: base_cycles(0x96); write(zpy(), x); break;
-      case 0x8E: base_cycles(0x8E); write(abs(), x); break;
-      case 0x84: base_cycles(0x84); write(zp(), y); break;
-      case 0x94: base_cycles(0x94); write(zpx(), y); break;
-      case 0x8C: base_cycles(0x8C); write(abs(), y); break;
-      // ASL, LSR, ROL, ROR
-      case 0x0A: base_cycles(0x0A); implied(); a = asl_v(a); break;
-      case 0x06: base_cycles(0x06); asl(zp()); break;
-      case 0x16: base_cycles(0x16); asl(zpx()); break;
-      case 0x0E: base_cycles(0x0E); asl(abs()); break;
-      case 0x1E: base_cycles(0x1E); asl(abx_w()); break;
-      case 0x4A: base_cycles(0x4A); implied(); a = lsr_v(a); break;
-      case 0x46: base_cycles(0x46); lsr(zp()); break;
-      case 0x56: base_cycles(0x56); lsr(zpx()); break;
-      case 0x4E: base_cycles(0x4E); lsr(abs()); break;
-      case 0x5E: base_cycles(0x5E); lsr(abx_w()); break;
-      case 0x2A: base_cycles(0x2A); implied(); a = rol_v(a); break;
-      case 0x26: base_cycles(0x26); rol(zp()); break;
-      case 0x36: base_cycles(0x36); rol(zpx()); break;
-      case 0x2E: base_cycles(0x2E); rol(abs()); break;
-      case 0x3E: base_cycles(0x3E); rol(abx_w()); break;
-      case 0x6A: base_cycles(0x6A); implied(); a = ror_v(a); break;
-      case 0x66: base_cycles(0x66); ror(zp()); break;
-      case 0x76: base_cycles(0x76); ror(zpx()); break;
-      case 0x6E: base_cycles(0x6E); ror(abs()); break;
-      case 0x7E: base_cycles(0x7E); ror(abx_w()); break;
-      // INC, DEC and the register forms
-      case 0xE6: base_cycles(0xE6); inc(zp()); break;
-      case 0xF6: base_cycles(0xF6); inc(zpx()); break;
-      case 0xEE: base_cycles(0xEE); inc(abs()); break;
-      case 0xFE: base_cycles(0xFE); inc(abx_w()); break;
-      case 0xC6: base_cycles(0xC6); dec(zp()); break;
-      case 0xD6: base_cycles(0xD6); dec(zpx()); break;
-      case 0xCE: base_cycles(0xCE); dec(abs()); break;
-      case 0xDE: base_cycles(0xDE); dec(abx_w()); break;
-      case 0xE8: base_cycles(0xE8); implied(); set_nz(x = (x + 1) & 0xFF); break;
-      case 0xC8: base_cycles(0xC8); implied(); set_nz(y = (y + 1) & 0xFF); break;
-      case 0xCA: base_cycles(0xCA); implied(); set_nz(x = (x - 1) & 0xFF); break;
-      case 0x88: base_cycles(0x88); implied(); set_nz(y = (y - 1) & 0xFF); break;
-      // Transfers
-      case 0xAA: base_cycles(0xAA); implied(); set_nz(x = a); break;
-      case 0xA8: base_cycles(0xA8); implied(); set_nz(y = a); break;
-      case 0x8A: base_cycles(0x8A); implied(); set_nz(a = x); break;
-      case 0x98: base_cycles(0x98); implied(); set_nz(a = y); break;
-      case 0xBA: base_cycles(0xBA); implied(); set_nz(x = sp); break;
-      case 0x9A:
-        base_cycles(0x9A);
-        implied();
-        sp = x;
-        break;  // TXS sets no flags
-      // Flags
-      case 0x18: base_cycles(0x18); implied(); c = 0; break;
-      case 0x38: base_cycles(0x38); implied(); c = 1; break;
-      case 0x58: base_cycles(0x58); implied(); id &= static_cast<u8>(~kI); host.i_cleared(); break;
-      case 0x78: base_cycles(0x78); implied(); id |= kI; break;
-      case 0xB8: base_cycles(0xB8); implied(); v = 0; break;
-      case 0xD8: base_cycles(0xD8); implied(); id &= static_cast<u8>(~kD); break;
-      case 0xF8: base_cycles(0xF8); implied(); id |= kD; break;
-      // Stack
-      case 0x48: base_cycles(0x48); implied(); push(a); break;
-      case 0x08: base_cycles(0x08); implied(); push(static_cast<u8>(p() | kPushedBits)); break;
-      case 0x68: base_cycles(0x68); implied(); set_nz(a = pull()); break;
-      case 0x28: base_cycles(0x28); implied(); pull_p(); if (!(id & kI)) host.i_cleared(); break;
-      // Branches
-      case 0x10: base_cycles(0x10); branch(!n_set()); break;
-      case 0x30: base_cycles(0x30); branch(n_set()); break;
-      case 0x50: base_cycles(0x50); branch(v == 0); break;
-      case 0x70: base_cycles(0x70); branch(v != 0); break;
-      case 0x90: base_cycles(0x90); branch(c == 0); break;
-      case 0xB0: base_cycles(0xB0); branch(c != 0); break;
-      case 0xD0: base_cycles(0xD0); branch(!z_set()); break;
-      case 0xF0: base_cycles(0xF0); branch(z_set()); break;
-      // Jumps and subroutines
-      case 0x4C:
-        base_cycles(0x4C);
-        if constexpr (Host::kSelfLoops) {
-          if (op2() == pc) host.self_loop();
-        }
-        pc = op2();
-        break;
-      case 0x6C: {
-        base_cycles(0x6C);
-        // The pointer's high byte comes from the same page: JMP ($12FF) reads $12FF and $1200.
-        const u16 ptr = op2();
-        pc = static_cast<u16>(read(ptr) |
-                              read(static_cast<u16>((ptr & 0xFF00) | ((ptr + 1) & 0x00FF))) << 8);
-        break;
-      }
-      case 0x20: {
-        base_cycles(0x20);
-        // JSR pushes the address of its own last byte; RTS adds the 1.
-        const u16 target = op2();
-        const unsigned ret = pc + 2;
-        push(static_cast<u8>(ret >> 8));
-        push(static_cast<u8>(ret));
-        pc = target;
-        break;
-      }
-      case 0x60: {
-        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
-        base_cycles(0x60);
-        const u8 lo = pull();
-        const u8 hi = pull();
-        pc = ((lo | hi << 8) + 1) & 0xFFFF;
-        break;
-      }
-      case 0x00: {
-        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
-        base_cycles(0x00);
-        // BRK skips a padding byte: the pushed return address is the opcode's address + 2.
-        const unsigned ret = pc + 2;
-        push(static_cast<u8>(ret >> 8));
-        push(static_cast<u8>(ret));
-        push(static_cast<u8>(p() | kPushedBits));
-        id |= kI;  // the NMOS 6502 leaves D alone
-        pc = static_cast<u16>(read(kIrqVector) | read(kIrqVector + 1) << 8);
-        break;
-      }
-      case 0x40: {
-        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
-        base_cycles(0x40);
-        pull_p();
-        const u8 lo = pull();
-        const u8 hi = pull();
-        pc = static_cast<u16>(lo | hi << 8);
-        if (!(id & kI)) host.i_cleared();
-        break;
-      }
-      // NOPs: the documented one, and the undocumented ones, which read their operand (and take
-      // the page-cross cycle in the abs,X form) but change nothing.
-      case 0xEA: case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xFA: base_cycles(0xEA); implied(); break;
-      case 0x80: case 0x82: case 0x89: case 0xC2: case 0xE2: base_cycles(0x80); imm(); break;
-      case 0x04: case 0x44: case 0x64: base_cycles(0x04); zp(); break;
-      case 0x14: case 0x34: case 0x54: case 0x74: case 0xD4: case 0xF4: base_cycles(0x14); zpx(); break;
-      case 0x0C: base_cycles(0x0C); abs(); break;
-      case 0x1C: case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC: base_cycles(0x1C); abx_r(); break;
-      // SLO RLA SRE RRA DCP ISC: the same seven addressing modes each, no page-cross cycle.
-      case 0x07: base_cycles(0x07); slo(zp()); break;
-      case 0x17: base_cycles(0x17); slo(zpx()); break;
-      case 0x0F: base_cycles(0x0F); slo(abs()); break;
-      case 0x1F: base_cycles(0x1F); slo(abx_w()); break;
-      case 0x1B: base_cycles(0x1B); slo(aby_w()); break;
-      case 0x03: base_cycles(0x03); slo(izx()); break;
-      case 0x13: base_cycles(0x13); slo(izy_w()); break;
-      case 0x27: base_cycles(0x27); rla(zp()); break;
-      case 0x37: base_cycles(0x37); rla(zpx()); break;
-      case 0x2F: base_cycles(0x2F); rla(abs()); break;
-      case 0x3F: base_cycles(0x3F); rla(abx_w()); break;
-      case 0x3B: base_cycles(0x3B); rla(aby_w()); break;
-      case 0x23: base_cycles(0x23); rla(izx()); break;
-      case 0x33: base_cycles(0x33); rla(izy_w()); break;
-      case 0x47: base_cycles(0x47); sre(zp()); break;
-      case 0x57: base_cycles(0x57); sre(zpx()); break;
-      case 0x4F: base_cycles(0x4F); sre(abs()); break;
-      case 0x5F: base_cycles(0x5F); sre(abx_w()); break;
-      case 0x5B: base_cycles(0x5B); sre(aby_w()); break;
-      case 0x43: base_cycles(0x43); sre(izx()); break;
-      case 0x53: base_cycles(0x53); sre(izy_w()); break;
-      case 0x67: base_cycles(0x67); rra(zp()); break;
-      case 0x77: base_cycles(0x77); rra(zpx()); break;
-      case 0x6F: base_cycles(0x6F); rra(abs()); break;
-      case 0x7F: base_cycles(0x7F); rra(abx_w()); break;
-      case 0x7B: base_cycles(0x7B); rra(aby_w()); break;
-      case 0x63: base_cycles(0x63); rra(izx()); break;
-      case 0x73: base_cycles(0x73); rra(izy_w()); break;
-      case 0xC7: base_cycles(0xC7); dcp(zp()); break;
-      case 0xD7: base_cycles(0xD7); dcp(zpx()); break;
-      case 0xCF: base_cycles(0xCF); dcp(abs()); break;
-      case 0xDF: base_cycles(0xDF); dcp(abx_w()); break;
-      case 0xDB: base_cycles(0xDB); dcp(aby_w()); break;
-      case 0xC3: base_cycles(0xC3); dcp(izx()); break;
-      case 0xD3: base_cycles(0xD3); dcp(izy_w()); break;
-      case 0xE7: base_cycles(0xE7); isc(zp()); break;
-      case 0xF7: base_cycles(0xF7); isc(zpx()); break;
-      case 0xEF: base_cycles(0xEF); isc(abs()); break;
-      case 0xFF: base_cycles(0xFF); isc(abx_w()); break;
-      case 0xFB: base_cycles(0xFB); isc(aby_w()); break;
-      case 0xE3: base_cycles(0xE3); isc(izx()); break;
-      case 0xF3: base_cycles(0xF3); isc(izy_w()); break;
-      // SAX, LAX
-      case 0x87: base_cycles(0x87); sax(zp()); break;
-      case 0x97: base_cycles(0x97); sax(zpy()); break;
-      case 0x8F: base_cycles(0x8F); sax(abs()); break;
-      case 0x83: base_cycles(0x83); sax(izx()); break;
-      case 0xA7: base_cycles(0xA7); lax(zp()); break;
-      case 0xB7: base_cycles(0xB7); lax(zpy()); break;
-      case 0xAF: base_cycles(0xAF); lax(abs()); break;
-      case 0xBF: base_cycles(0xBF); lax(aby_r()); break;
-      case 0xA3: base_cycles(0xA3); lax(izx()); break;
-      case 0xB3: base_cycles(0xB3); lax(izy_r()); break;
-      // Immediate-only undocumented ALU operations
-      case 0x0B:
-      case 0x2B:  // ANC: AND, then C = N
-        base_cycles(0x0B);
-        and_(imm());
-        c = static_cast<u8>(a >> 7);
-        break;
-      case 0x4B:  // ALR: AND, then LSR A
-        base_cycles(0x4B);
-        and_(imm());
-        a = lsr_v(a);
-        break;
-      case 0x6B: {  // ARR: AND, then ROR A with its own flag rules
-        base_cycles(0x6B);
-        const u8 t = static_cast<u8>(a & read(imm()));
-        u8 r = static_cast<u8>((t >> 1) | (c << 7));
-        if ((id & kD) == 0) {
-          set_nz(r);
-          set_c(r & 0x40);
-          v = static_cast<u8>(((r >> 6 ^ r >> 5) & 1) ? kV : 0);
-        } else {
-          // NMOS decimal: N and Z from the rotated value, V from bit 6 changing, then each
-          // digit adjusted as in ADC from the digits of the AND result.
-          set_nz(r);
-          v = static_cast<u8>((t ^ r) & kV);
-          if ((t & 0x0F) + (t & 0x01) > 0x05) r = static_cast<u8>((r & 0xF0) | ((r + 0x06) & 0x0F));
-          const bool carry = (t & 0xF0) + (t & 0x10) > 0x50;
-          if (carry) r = static_cast<u8>(r + 0x60);
-          set_c(carry);
-        }
-        a = r;
-        break;
-      }
-      case 0xCB: {  // SBX: X = (A AND X) - imm, carry as in CMP, no decimal mode
-        base_cycles(0xCB);
-        const u8 ax = a & x;
-        const u8 m = read(imm());
-        set_c(ax >= m);
-        set_nz(x = static_cast<u8>(ax - m));
-        break;
-      }
-      // ANE and LXA mix in an analog constant that varies between chips; $EE is the common one.
-      case 0x8B: base_cycles(0x8B); set_nz(a = static_cast<u8>((a | 0xEE) & x & read(imm()))); break;
-      case 0xAB: base_cycles(0xAB); set_nz(a = x = static_cast<u8>((a | 0xEE) & read(imm()))); break;
-      case 0xBB: {  // LAS: A, X and SP all take memory AND SP
-        base_cycles(0xBB);
-        const u8 m = static_cast<u8>(read(aby_r()) & sp);
-        a = x = sp = m;
-        set_nz(m);
-        break;
-      }
-      case 0x93:
-        base_cycles(0x93);
-        pc += 2;
-        unstable_store(zp_pointer(op1()), y, static_cast<u8>(a & x));
-        break;
-      case 0x9F:
-        base_cycles(0x9F);
-        pc += 3;
-        unstable_store(op2(), y, static_cast<u8>(a & x));
-        break;
-      case 0x9E: base_cycles(0x9E); pc += 3; unstable_store(op2(), y, x); break;
-      case 0x9C: base_cycles(0x9C); pc += 3; unstable_store(op2(), x, y); break;
-      case 0x9B:  // TAS: SP = A AND X, then stored like SHA
-        base_cycles(0x9B);
-        pc += 3;
-        sp = a & x;
-        unstable_store(op2(), y, sp);
-        break;
-      // JAM: the CPU locks up; pc stays on the opcode.
-      case 0x02: case 0x12: case 0x22: case 0x32: case 0x42: case 0x52:
-      case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
-        return Status::kJammed;  // nothing executed
+      SIDDUMP_CPU_CASES64(0x00)
+      SIDDUMP_CPU_CASES64(0x40)
+      SIDDUMP_CPU_CASES64(0x80)
+      SIDDUMP_CPU_CASES64(0xC0)
     }
-    // clang-format on
-    return Status::kRan;
+#undef SIDDUMP_CPU_CASES64
+#undef SIDDUMP_CPU_CASES16
+#undef SIDDUMP_CPU_CASES4
+#undef SIDDUMP_CPU_CASE
+    return Status::kRan;  // not reached: op is below $100
+  }
+
+  // The instruction of opcode kOp, made from its row alone: the mnemonic picks the operation,
+  // the mode the operand and address, and the base cycles and page-cross mark the timing. All
+  // of it is resolved at compile time, so each case costs what a hand-written one would: its
+  // cycles are added as a constant and its addressing mode has no run-time choice left.
+  template <unsigned kOp, bool kAskReturns, typename KeepGoing>
+  SIDDUMP_CPU_INLINE Status Instruction(KeepGoing& keep_going) {
+    constexpr OpcodeInfo kRow = kOpcodes[kOp];
+    constexpr std::string_view m = kRow.mnemonic;
+    if constexpr (m == "JAM") {
+      return Status::kJammed;  // the CPU locks up: nothing executed, pc stays on the opcode
+    } else {
+      if constexpr (IsReturn(kOp)) {
+        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
+      }
+      cycles += kRow.cycles;
+      if constexpr (m == "SHA" || m == "SHX" || m == "SHY" || m == "TAS") {
+        const u16 base = unindexed_base<kRow.mode>();
+        const unsigned index = kRow.mode == AddrMode::kAbsoluteX ? x : y;
+        if constexpr (m == "SHA") {
+          unstable_store(base, index, a & x);
+        } else if constexpr (m == "SHX") {
+          unstable_store(base, index, x);
+        } else if constexpr (m == "SHY") {
+          unstable_store(base, index, y);
+        } else {  // TAS: SP = A AND X, then stored like SHA
+          sp = static_cast<u8>(a & x);
+          unstable_store(base, index, sp);
+        }
+      } else {
+        Operate<kOp>(address<kRow.mode, kRow.page_cycle>());
+      }
+      return Status::kRan;
+    }
+  }
+
+  // The operation of opcode kOp's mnemonic on the address its mode gave (pc is already past
+  // the operand).
+  template <unsigned kOp, typename Address>
+  SIDDUMP_CPU_INLINE void Operate([[maybe_unused]] Address ad) {
+    constexpr std::string_view m = kOpcodes[kOp].mnemonic;
+    constexpr bool kOnA = kOpcodes[kOp].mode == AddrMode::kAccumulator;
+    // Loads, logic, arithmetic and compares
+    if constexpr (m == "LDA") {
+      lda(ad);
+    } else if constexpr (m == "LDX") {
+      ldx(ad);
+    } else if constexpr (m == "LDY") {
+      ldy(ad);
+    } else if constexpr (m == "LAX") {
+      lax(ad);
+    } else if constexpr (m == "ORA") {
+      ora(ad);
+    } else if constexpr (m == "AND") {
+      and_(ad);
+    } else if constexpr (m == "EOR") {
+      eor(ad);
+    } else if constexpr (m == "ADC") {
+      adc(ad);
+    } else if constexpr (m == "SBC") {  // $EB is the undocumented copy of $E9
+      sbc(ad);
+    } else if constexpr (m == "CMP") {
+      cmp(ad);
+    } else if constexpr (m == "CPX") {
+      cpx(ad);
+    } else if constexpr (m == "CPY") {
+      cpy(ad);
+    } else if constexpr (m == "BIT") {
+      bit(ad);
+    } else if constexpr (m == "LAS") {  // A, X and SP all take memory AND SP
+      const u8 value = static_cast<u8>(read(ad) & sp);
+      a = x = sp = value;
+      set_nz(value);
+      // Stores
+    } else if constexpr (m == "STA") {
+      write(ad, static_cast<u8>(a));
+    } else if constexpr (m == "STX") {
+      write(ad, static_cast<u8>(x));
+    } else if constexpr (m == "STY") {
+      write(ad, static_cast<u8>(y));
+    } else if constexpr (m == "SAX") {
+      sax(ad);
+      // Shifts, rotates, increments and decrements, on A or in memory
+    } else if constexpr (m == "ASL" && kOnA) {
+      a = asl_v(static_cast<u8>(a));
+    } else if constexpr (m == "ASL") {
+      asl(ad);
+    } else if constexpr (m == "LSR" && kOnA) {
+      a = lsr_v(static_cast<u8>(a));
+    } else if constexpr (m == "LSR") {
+      lsr(ad);
+    } else if constexpr (m == "ROL" && kOnA) {
+      a = rol_v(static_cast<u8>(a));
+    } else if constexpr (m == "ROL") {
+      rol(ad);
+    } else if constexpr (m == "ROR" && kOnA) {
+      a = ror_v(static_cast<u8>(a));
+    } else if constexpr (m == "ROR") {
+      ror(ad);
+    } else if constexpr (m == "INC") {
+      inc(ad);
+    } else if constexpr (m == "DEC") {
+      dec(ad);
+    } else if constexpr (m == "INX") {
+      set_nz(x = (x + 1) & 0xFF);
+    } else if constexpr (m == "INY") {
+      set_nz(y = (y + 1) & 0xFF);
+    } else if constexpr (m == "DEX") {
+      set_nz(x = (x - 1) & 0xFF);
+    } else if constexpr (m == "DEY") {
+      set_nz(y = (y - 1) & 0xFF);
+      // Undocumented read-modify-write pairs
+    } else if constexpr (m == "SLO") {
+      slo(ad);
+    } else if constexpr (m == "RLA") {
+      rla(ad);
+    } else if constexpr (m == "SRE") {
+      sre(ad);
+    } else if constexpr (m == "RRA") {
+      rra(ad);
+    } else if constexpr (m == "DCP") {
+      dcp(ad);
+    } else if constexpr (m == "ISC") {
+      isc(ad);
+      // Transfers
+    } else if constexpr (m == "TAX") {
+      set_nz(x = a);
+    } else if constexpr (m == "TAY") {
+      set_nz(y = a);
+    } else if constexpr (m == "TXA") {
+      set_nz(a = x);
+    } else if constexpr (m == "TYA") {
+      set_nz(a = y);
+    } else if constexpr (m == "TSX") {
+      set_nz(x = sp);
+    } else if constexpr (m == "TXS") {
+      sp = static_cast<u8>(x);  // no flags
+      // Flags
+    } else if constexpr (m == "CLC") {
+      c = 0;
+    } else if constexpr (m == "SEC") {
+      c = 1;
+    } else if constexpr (m == "CLI") {
+      id &= static_cast<u8>(~kFlagI);
+      host.i_cleared();
+    } else if constexpr (m == "SEI") {
+      id |= kFlagI;
+    } else if constexpr (m == "CLV") {
+      v = 0;
+    } else if constexpr (m == "CLD") {
+      id &= static_cast<u8>(~kFlagD);
+    } else if constexpr (m == "SED") {
+      id |= kFlagD;
+      // Stack
+    } else if constexpr (m == "PHA") {
+      push(static_cast<u8>(a));
+    } else if constexpr (m == "PHP") {
+      push(static_cast<u8>(p() | kPushedBits));
+    } else if constexpr (m == "PLA") {
+      set_nz(a = pull());
+    } else if constexpr (m == "PLP") {
+      pull_p();
+      if (!(id & kFlagI)) host.i_cleared();
+      // Branches
+    } else if constexpr (m == "BPL") {
+      branch(!n_set());
+    } else if constexpr (m == "BMI") {
+      branch(n_set());
+    } else if constexpr (m == "BVC") {
+      branch(v == 0);
+    } else if constexpr (m == "BVS") {
+      branch(v != 0);
+    } else if constexpr (m == "BCC") {
+      branch(c == 0);
+    } else if constexpr (m == "BCS") {
+      branch(c != 0);
+    } else if constexpr (m == "BNE") {
+      branch(!z_set());
+    } else if constexpr (m == "BEQ") {
+      branch(z_set());
+      // Jumps, subroutines and interrupts
+    } else if constexpr (m == "JMP" && kOpcodes[kOp].mode == AddrMode::kAbsolute) {
+      if constexpr (Host::kSelfLoops) {
+        if (ad == pc - 3) host.self_loop();
+      }
+      pc = ad;
+    } else if constexpr (m == "JMP") {
+      // The pointer's high byte comes from the same page: JMP ($12FF) reads $12FF and $1200.
+      const u16 high_at = static_cast<u16>((ad & 0xFF00) | ((ad + 1) & 0x00FF));
+      pc = static_cast<u16>(read(ad) | read(high_at) << 8);
+    } else if constexpr (m == "JSR") {
+      // JSR pushes the address of its own last byte; RTS adds the 1.
+      const unsigned ret = pc - 1;
+      push(static_cast<u8>(ret >> 8));
+      push(static_cast<u8>(ret));
+      pc = ad;
+    } else if constexpr (m == "RTS") {
+      const u8 lo = pull();
+      const u8 hi = pull();
+      pc = ((lo | hi << 8) + 1) & 0xFFFF;
+    } else if constexpr (m == "BRK") {
+      // BRK skips a padding byte: the pushed return address is the opcode's address + 2.
+      const unsigned ret = pc + 1;
+      push(static_cast<u8>(ret >> 8));
+      push(static_cast<u8>(ret));
+      push(static_cast<u8>(p() | kPushedBits));
+      id |= kFlagI;  // the NMOS 6502 leaves D alone
+      pc = static_cast<u16>(read(kIrqVector) | read(kIrqVector + 1) << 8);
+    } else if constexpr (m == "RTI") {
+      pull_p();
+      const u8 lo = pull();
+      const u8 hi = pull();
+      pc = static_cast<u16>(lo | hi << 8);
+      if (!(id & kFlagI)) host.i_cleared();
+      // The undocumented NOPs read their operand (and take the page-cross cycle in the abs,X
+      // form) but change nothing; the address above did all of that.
+    } else if constexpr (m == "NOP") {
+      // Immediate-only undocumented ALU operations
+    } else if constexpr (m == "ANC") {  // AND, then C = N
+      and_(ad);
+      c = static_cast<u8>(a >> 7);
+    } else if constexpr (m == "ALR") {  // AND, then LSR A
+      and_(ad);
+      a = lsr_v(static_cast<u8>(a));
+    } else if constexpr (m == "ARR") {  // AND, then ROR A with its own flag rules
+      const u8 t = static_cast<u8>(a & read(ad));
+      u8 r = static_cast<u8>((t >> 1) | (c << 7));
+      if ((id & kFlagD) == 0) {
+        set_nz(r);
+        set_c(r & 0x40);
+        v = static_cast<u8>(((r >> 6 ^ r >> 5) & 1) ? kFlagV : 0);
+      } else {
+        // NMOS decimal: N and Z from the rotated value, V from bit 6 changing, then each
+        // digit adjusted as in ADC from the digits of the AND result.
+        set_nz(r);
+        v = static_cast<u8>((t ^ r) & kFlagV);
+        if ((t & 0x0F) + (t & 0x01) > 0x05) r = static_cast<u8>((r & 0xF0) | ((r + 0x06) & 0x0F));
+        const bool carry = (t & 0xF0) + (t & 0x10) > 0x50;
+        if (carry) r = static_cast<u8>(r + 0x60);
+        set_c(carry);
+      }
+      a = r;
+    } else if constexpr (m == "SBX") {  // X = (A AND X) - imm, carry as in CMP, no decimal mode
+      const u8 ax = static_cast<u8>(a & x);
+      const u8 value = read(ad);
+      set_c(ax >= value);
+      set_nz(x = static_cast<u8>(ax - value));
+      // ANE and LXA mix in an analog constant that varies between chips; $EE is the common one.
+    } else if constexpr (m == "ANE") {
+      set_nz(a = static_cast<u8>((a | 0xEE) & x & read(ad)));
+    } else if constexpr (m == "LXA") {
+      set_nz(a = x = static_cast<u8>((a | 0xEE) & read(ad)));
+    } else {
+      static_assert(kOp > 0xFF, "a mnemonic in kOpcodes without an operation");
+    }
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -720,6 +721,8 @@ TEST(Cpu6502, OpcodeTableSpotChecks) {
   int jams = 0;
   for (const auto& info : kOpcodes) jams += info.mnemonic == "JAM";
   EXPECT_EQ(jams, 12);
+  // BRK, RTI and RTS, which a run to the end of a routine stops before.
+  EXPECT_EQ(siddump::kReturnOpcodes, (std::array<std::uint8_t, 3>{0x00, 0x40, 0x60}));
 }
 
 }  // namespace
