@@ -541,8 +541,7 @@ void C64::DriverReturn() {
   mem_[1] = c.Pull();
   PortWritten();
   const u8 p = c.Pull();
-  c.p = static_cast<u8>((p & ~(kFlagB | kFlagU)) |
-                        (c.p & (kFlagB | kFlagU)));
+  c.p = static_cast<u8>((p & ~(kFlagB | kFlagU)) | (c.p & (kFlagB | kFlagU)));
   const u8 lo = c.Pull();
   const u8 hi = c.Pull();
   c.pc = static_cast<u16>(lo | hi << 8);

@@ -48,7 +48,10 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
   c.sp = 0xFF;
   CallResult r;
   auto& mem = c.mem;
-  auto ends_here = [&](std::uint16_t pc, std::uint8_t sp) {
+  // Both checks are inlined into the run loop, where BRK, RTI and RTS ask them. As a call they
+  // would cost more than the call: every register a call may change would then have to hold
+  // nothing across it, and the loop's state would not fit in the rest.
+  auto ends_here = [&](std::uint16_t pc, std::uint8_t sp) SIDDUMP_CPU_INLINE {
     const std::uint8_t op = mem[pc];
     return op == kBrk || ((op == kRts || op == kRti) && sp == 0xFF) ||
            (!kInit && (pc == 0xEA31 || pc == 0xEA81) && (mem[0x01] & 7) != 5);
@@ -58,7 +61,7 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
   constexpr std::uint32_t kWatchPage = kInit ? Cpu6502::kNoPage : kKernalExitPage;
   const std::uint32_t count = c.RunToReturn<kWatchPage>(
       host, instruction_limit, total,
-      [&](std::uint16_t pc, std::uint8_t sp) { return !ends_here(pc, sp); },
+      [&](std::uint16_t pc, std::uint8_t sp) SIDDUMP_CPU_INLINE { return !ends_here(pc, sp); },
       [&] {
         // During init a raster that moves on its own, so that waits for a line and the usual
         // SID-model and PAL/NTSC detection loops end: line $100 sets bit 8 (bit 7 of $D011),

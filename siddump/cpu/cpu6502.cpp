@@ -6,17 +6,14 @@ namespace siddump {
 
 int Cpu6502::Step() {
   cpu_detail::FlatMemory flat{mem.data()};
-  cpu_detail::Exec<cpu_detail::FlatMemory> exec = Load(flat);
-  auto no_hook = [](std::uint16_t, std::uint8_t) { return true; };
-  // The variant for the top of memory only where an operand or the next pc can wrap.
-  const auto status = pc < 0xFFFD ? exec.Execute<false, false>(mem[pc], no_hook)
-                                  : exec.Execute<true, false>(mem[pc], no_hook);
-  if (status == cpu_detail::Status::kJammed) {
-    jammed_ = true;
-    return 0;
-  }
-  Store(exec);
-  return static_cast<int>(exec.cycles);
+  std::uint64_t cycles = 0;
+  constexpr std::uint32_t kOne = 1;
+  auto always = [](std::uint16_t, std::uint8_t) { return true; };
+  auto nothing = [] {};
+  // A run of one instruction: the run loop's code, which the compiler arranges better than a
+  // copy of the dispatch of its own. A JAM opcode sets jammed() and adds no cycles.
+  RunToReturn<kNoPage>(flat, kOne, cycles, always, nothing);
+  return static_cast<int>(cycles);
 }
 
 std::string Cpu6502::JamMessage() const {

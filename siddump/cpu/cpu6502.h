@@ -79,7 +79,7 @@ class Cpu6502 {
   // Reads and writes other than opcodes, operands, zero-page pointers and the stack go through
   // `host` (see cpu_detail::FlatMemory for what a host provides).
   template <std::uint32_t kWatchPage, typename Host, typename KeepGoing, typename AfterEach>
-  SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(Host& host, std::uint32_t limit,
+  SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(Host& host, const std::uint32_t& limit,
                                                std::uint64_t& cycles, KeepGoing&& keep_going,
                                                AfterEach&& after_each) {
     return Loop<false, kWatchPage>(host, limit, cycles, keep_going, after_each);
@@ -144,10 +144,13 @@ class Cpu6502 {
   // in Exec ask it, and before every other instruction in page kWatchPage, which this loop
   // asks. One comparison sends both that page and the opcodes near the top of memory, whose
   // operand and next pc can wrap around, off the common path.
+  // `limit` is taken by reference so that it is read again at the end rather than held in a
+  // host register for the whole run.
   template <bool kEvery, std::uint32_t kWatchPage, typename Host, typename KeepGoing,
             typename AfterEach>
-  SIDDUMP_CPU_INLINE std::uint32_t Loop(Host& host, std::uint32_t limit, std::uint64_t& cycles,
-                                        KeepGoing& keep_going, AfterEach& after_each) {
+  SIDDUMP_CPU_INLINE std::uint32_t Loop(Host& host, const std::uint32_t& limit,
+                                        std::uint64_t& cycles, KeepGoing& keep_going,
+                                        AfterEach& after_each) {
     constexpr std::size_t kNearEnd = 0xFFFD;
     constexpr std::size_t kWatchFrom = std::size_t{kWatchPage} << 8;
     constexpr std::size_t kSlowFrom = kWatchFrom < kNearEnd ? kWatchFrom : kNearEnd;
@@ -186,13 +189,12 @@ class Cpu6502 {
     return op == kReturnOpcodes[0] || op == kReturnOpcodes[1] || op == kReturnOpcodes[2];
   }
 
-  // sp, and V and the I/D bits in v_ and id_, are used in place (see Exec).
+  // x and sp, and V, C and the I/D bits in v_, c_ and id_, are used in place (see Exec).
   template <typename Host>
   cpu_detail::Exec<Host> Load(Host& host) {
-    cpu_detail::Exec<Host> exec{mem.data(), host, sp, v_, id_};
+    cpu_detail::Exec<Host> exec{mem.data(), host, x, sp, v_, id_, c_};
     exec.pc = pc;
     exec.a = a;
-    exec.x = x;
     exec.y = y;
     exec.set_p(p);
     return exec;
@@ -201,13 +203,12 @@ class Cpu6502 {
   void Store(const cpu_detail::Exec<Host>& exec) {
     pc = static_cast<std::uint16_t>(exec.pc);
     a = static_cast<std::uint8_t>(exec.a);
-    x = static_cast<std::uint8_t>(exec.x);
     y = static_cast<std::uint8_t>(exec.y);
     p = exec.p();
   }
 
   bool jammed_ = false;
-  std::uint8_t v_ = 0, id_ = 0;  // parts of p while an Exec runs
+  std::uint8_t v_ = 0, id_ = 0, c_ = 0;  // parts of p while an Exec runs
 };
 
 }  // namespace siddump

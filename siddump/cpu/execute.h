@@ -80,30 +80,41 @@ enum class Status { kRan, kStopped, kJammed };
 // One run's worth of CPU state. The helpers are named after the assembler's operations (lda,
 // asl), and Operate maps each mnemonic of the opcode table to them.
 //
-// The registers most instructions use are members; SP, V and the I/D bits, which few use, stay
-// in the object that owns the memory, next to it. There they cost a load or store where they
-// are used, but they leave the host registers to the hot state: with all of it local, the
-// compiler runs out of registers and moves A or X out to the stack instead.
+// The registers most instructions use are members; X, SP, V, C and the I/D bits stay in the
+// object that owns the memory, next to it. There they cost a load or store where they are used,
+// but they leave the host registers to the hot state (pc, A, Y, N/Z, the cycle and instruction
+// counts, the operand): with more of it local, x86-64 has one register too few, and GCC puts a
+// different value on the stack in each run loop, at times the cycle count, which every
+// instruction then waits for. X rather than Y, because play routines index through page-0
+// pointers with Y; C, because it is written by few instructions and read by fewer.
 template <typename Host>
 struct Exec {
-  Exec(std::uint8_t* memory, Host& bus, u8& stack_pointer, u8& v_flag, u8& id_bits)
-      : mem(memory), host(bus), sp(stack_pointer), v(v_flag), id(id_bits) {}
+  Exec(std::uint8_t* memory, Host& bus, u8& x_register, u8& stack_pointer, u8& v_flag, u8& id_bits,
+       u8& c_flag)
+      : mem(memory),
+        host(bus),
+        x(x_register),
+        sp(stack_pointer),
+        v(v_flag),
+        id(id_bits),
+        c(c_flag) {}
 
   std::uint8_t* mem;  // 64 KB: opcodes, operands, zero page and stack
   Host& host;         // every other read and write
+  u8& x;
   u8& sp;
   u8& v;   // 0 or kFlagV
   u8& id;  // P AND kIdBits
+  u8& c;   // 0 or 1
   // Below $10000 at all times; pointer-sized so that it indexes mem without a conversion.
   std::size_t pc = 0;
   // 0 to $FF, held in full-width integers: an index then needs no widening before it is added
   // to an address. Every assignment keeps them below $100.
-  unsigned a = 0, x = 0, y = 0;
+  unsigned a = 0, y = 0;
   // N and Z of P in one value: Z is set when the low byte is 0, N when bit 7 or bit 15 is. An
   // instruction that sets both from one result stores that result; BIT and decimal ADC, whose
   // N and Z come from different values, use bit 15 for N.
   u16 nz = 1;
-  u8 c = 0;                  // 0 or 1
   u16 operand = 0;           // the two bytes after it, little-endian
   std::uint64_t cycles = 0;  // of all instructions executed so far
 
@@ -436,12 +447,16 @@ struct Exec {
 
   // One case per opcode, each the instruction that its row of kOpcodes makes: a switch, so the
   // compiler builds one jump table and inlines every instruction into this one function,
-  // where the registers stay in host registers.
+  // where the registers stay in host registers. A case that ran breaks out to the one return
+  // below rather than returning itself: GCC then keeps the real-time loop's state in
+  // registers (the real-time dumps 6-14 % faster).
   template <bool kAskReturns, typename KeepGoing>
   SIDDUMP_CPU_INLINE Status Dispatch(unsigned op, KeepGoing& keep_going) {
-#define SIDDUMP_CPU_CASE(n) \
-  case n:                   \
-    return Instruction<n, kAskReturns>(keep_going);
+#define SIDDUMP_CPU_CASE(n)                                                                    \
+  case n:                                                                                      \
+    if (const Status status = Instruction<n, kAskReturns>(keep_going); status != Status::kRan) \
+      return status;                                                                           \
+    break;
 #define SIDDUMP_CPU_CASES4(n) \
   SIDDUMP_CPU_CASE(n) SIDDUMP_CPU_CASE(n + 1) SIDDUMP_CPU_CASE(n + 2) SIDDUMP_CPU_CASE(n + 3)
 #define SIDDUMP_CPU_CASES16(n) \
