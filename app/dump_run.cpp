@@ -1,8 +1,10 @@
 #include "app/dump_run.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QList>
+#include <QTimer>
 
 #include "app/texts.h"
 
@@ -68,6 +70,24 @@ DumpRun* DumpRun::Start(const QString& program, const QStringList& arguments,
 bool DumpRun::HasEnded() {
   if (process_.state() != QProcess::NotRunning) process_.waitForFinished(0);
   return process_.state() == QProcess::NotRunning;
+}
+
+bool DumpRun::WaitForEnd(int milliseconds) {
+  if (HasEnded()) return true;
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
+  limit.start(milliseconds);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return HasEnded();
+}
+
+void DumpRun::Stop() {
+  if (process_.state() == QProcess::NotRunning) return;
+  process_.kill();
+  process_.waitForFinished(-1);
 }
 
 bool DumpRun::Failed() const { return Crashed() || ExitCode() != 0; }

@@ -1,13 +1,12 @@
-// One run of the dump program. It lives on its own: the window never waits for it and never
-// ends it, and it may outlive the window (a run still going when the program ends goes on as
-// a process of its own). Its error output goes into a scratch file and is read once it has
-// ended, so the window can say what went wrong.
+// One run of the dump program. Its error output goes into a scratch file and is read once it
+// has ended, so the window can say what went wrong.
 //
 //   QString reason;
-//   DumpRun* run = DumpRun::Start(program, {"-a0", "-t60", "tune.sid"}, "tune.txt", &reason);
+//   DumpRun* run = DumpRun::Start(program, {"-a0", "-t60", "tune.sid"}, "scratch", &reason);
 //   if (run == nullptr) { /* reason: the system's text, e.g. "No such file or directory" */ }
 //   ...                                   // the user confirms that it has finished
-//   if (run->HasEnded() && run->Failed()) ShowError(run->ErrorOutput());
+//   if (!run->HasEnded() && !run->WaitForEnd(60'000)) run->Stop();
+//   if (run->Failed()) ShowError(run->ErrorOutput());
 //   run->Release();                       // deletes itself, now or once it has ended
 #pragma once
 
@@ -36,6 +35,11 @@ class DumpRun final : public QObject {
 
   // Whether the program has ended by now; looks without waiting.
   bool HasEnded();
+  // Waits up to `milliseconds` for the program to end; true when it has. The window is
+  // repainted meanwhile but takes no input.
+  bool WaitForEnd(int milliseconds);
+  // Ends the program (killed) and waits until it has gone.
+  void Stop();
   // Ended with an exit status other than 0, or by a signal.
   bool Failed() const;
   bool Crashed() const { return process_.exitStatus() == QProcess::CrashExit; }

@@ -8,11 +8,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QTextBlock>
@@ -42,9 +45,13 @@ std::uint16_t SongLength = 60;
 std::uint8_t Speed = 6;
 std::uint8_t LineSkip = 0;
 QString StartDir;
+QString ProgramDir;
 DumpStore DumpTable;
 QString DumpTablePath;
 CrcTableType CrcTable{};
+std::optional<GateOnTable> DumpNotes;
+GridChoice BestGrid;
+int DumpTimeLimitMs = kDumpTimeLimitMs;
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -102,14 +109,16 @@ QFont WindowFont() {
   return font;
 }
 
-// Lucida Console where installed; otherwise a fixed-pitch face, never a proportional one, so
-// the columns of the table stand under each other.
+// Lucida Console where installed; otherwise a face in which the table's characters all have
+// one advance, never a proportional one, so the columns of the table stand under each other.
+// Whether a face calls itself fixed-pitch does not decide it: fontconfig says no for Noto
+// Sans Mono, whose glyphs all have one advance.
 QFont MemoFont() {
   QFont font(QStringLiteral("Lucida Console"));
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
   font.setPixelSize(kMemoFontPixels);
-  if (!QFontInfo(font).fixedPitch()) {
+  if (!HasOneAdvance(font)) {
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(kMemoFontPixels);
   }
@@ -139,29 +148,170 @@ void AddApplicationFonts() {
 
 QString DumpProgramPath() {
   const QString name = Text(kDumpProgramName);
+  const QString beside = QDir(ProgramDir).filePath(name);
+  if (QFileInfo(beside).isFile()) return beside;
   const QString inStartDir = QDir(StartDir).filePath(name);
   if (QFileInfo(inStartDir).isFile()) return inStartDir;
-  return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+  return beside;  // named in the error when neither is there
 }
 
+namespace {
+
+[[noreturn]] void ThrowIo(std::string_view operation, const QString& path, const QString& reason) {
+  throw IoError(operation, path.toStdString(), reason.toStdString());
+}
+
+// The file a path names: a link's target, which is replaced while the link stays. A link
+// that leads nowhere is replaced itself.
+QString ReplacedFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isSymLink()) return path;
+  const QString target = info.canonicalFilePath();
+  return target.isEmpty() ? path : target;
+}
+
+// A new, empty file of our own beside `path` (never an existing file or a link), in which a
+// file is made before it replaces the one at `path`.
+QString CreateScratchBeside(const QString& path) {
+  const QFileInfo info(path);
+  const QString stem = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+  for (int attempt = 0;; ++attempt) {
+    const QString name =
+        info.dir().filePath(stem + QString::number(QRandomGenerator::global()->generate(), 36) +
+                            QStringLiteral(".tmp"));
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+    if (QFileInfo::exists(name) && attempt < 100) continue;  // taken: another name
+    ThrowIo(texts::kIoCreate, path, file.errorString());
+  }
+}
+
+// The permissions of the file that `scratch` replaces, or those of a new file.
+void TakePermissions(const QString& scratch, const QString& target) {
+  if (QFileInfo::exists(target)) {
+    QFile::setPermissions(scratch, QFile::permissions(target));
+  } else {
+    QFile::setPermissions(
+        scratch, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  }
+}
+
+void ReplaceWith(const QString& scratch, const QString& target) {
+  std::error_code error;
+  std::filesystem::rename(FileSystemPath(scratch), FileSystemPath(target), error);
+  if (error) {
+    QFile::remove(scratch);
+    ThrowIo(texts::kIoWrite, target, QString::fromLocal8Bit(error.message()));
+  }
+}
+
+}  // namespace
+
 DumpStart StartDumpTool(const QString& sidPath, const QString& txtPath) {
-  // Created or emptied here, for reading too: a file that the load could not read later
-  // is refused now, before the dump program runs and before the view is emptied.
-  {
-    QFile txt(txtPath);
-    if (!txt.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-      throw IoError(texts::kIoCreate, txtPath.toStdString(), txt.errorString().toStdString());
-    }
-  }  // closed: from now on only the dump program writes it
   DumpStart start;
+  start.target = ReplacedFile(txtPath);
+  // The TXT file is replaced only by a complete table, but one that could not be written or
+  // read later is refused now, before the dump program runs.
+  if (QFileInfo(start.target).exists()) {
+    QFile txt(start.target);
+    if (!txt.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+      ThrowIo(texts::kIoCreate, txtPath, txt.errorString());
+    }
+  }
+  start.scratch = CreateScratchBeside(start.target);
   start.program = DumpProgramPath();
   // Started directly, never through a shell: the SID path is one argument, whatever it holds.
   QStringList arguments;
   for (const std::string& a : DumpArguments(SongIndex, SongLength, sidPath.toStdString())) {
     arguments << QString::fromStdString(a);
   }
-  start.run = DumpRun::Start(start.program, arguments, txtPath, &start.reason);
+  start.run = DumpRun::Start(start.program, arguments, start.scratch, &start.reason);
+  if (start.run == nullptr) QFile::remove(start.scratch);
   return start;
+}
+
+void ReplaceTxtFile(const DumpStart& start) {
+  TakePermissions(start.scratch, start.target);
+  ReplaceWith(start.scratch, start.target);
+}
+
+void WriteFileWhole(const QString& path, const std::vector<std::uint8_t>& bytes) {
+  const QString target = ReplacedFile(path);
+  // A folder or a file that may not be written is refused as it stands, with the system's
+  // reason; opening it for appending writes nothing.
+  if (QFileInfo(target).exists()) {
+    QFile old(target);
+    if (!old.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+      ThrowIo(texts::kIoCreate, path, old.errorString());
+    }
+  }
+  const QString scratch = CreateScratchBeside(target);
+  {
+    QFile file(scratch);
+    const qint64 size = static_cast<qint64>(bytes.size());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
+      QFile::remove(scratch);
+      ThrowIo(texts::kIoCreate, path, file.errorString());
+    }
+    // A short write is followed by another, so that a full disk says why.
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    for (qint64 done = 0; done < size;) {
+      const qint64 n = file.write(data + done, size - done);
+      if (n <= 0) {
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : Text(texts::kIoShortWrite);
+        file.close();
+        QFile::remove(scratch);
+        ThrowIo(texts::kIoWrite, path, reason);
+      }
+      done += n;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+      QFile::remove(scratch);
+      ThrowIo(texts::kIoClose, path, file.errorString());
+    }
+  }
+  TakePermissions(scratch, target);
+  ReplaceWith(scratch, target);
+}
+
+namespace {
+
+QString Noun(std::uint32_t count) { return Text(count == 1 ? texts::kNote : texts::kNotes); }
+
+}  // namespace
+
+QString GridFigureText(std::uint32_t kept, const GridChoice& best) {
+  if (best.total == 0) return Text(texts::kGridFigureNone);
+  return Text(texts::kGridFigure)
+      .arg(kept)
+      .arg(best.total)
+      .arg(Noun(best.total))
+      .arg(best.speed)
+      .arg(best.skip)
+      .arg(best.caught);
+}
+
+QString LostNotesText(std::uint32_t written, const GridChoice& best) {
+  if (written >= best.total) return {};
+  QString text = Text(texts::kLostNotes).arg(written).arg(best.total).arg(Noun(best.total));
+  if (best.caught > written) {
+    text +=
+        QLatin1Char(' ') + Text(texts::kBetterGrid).arg(best.speed).arg(best.skip).arg(best.caught);
+  }
+  return text;
+}
+
+bool HasOneAdvance(const QFont& font) {
+  // Every character a table line holds: printable ASCII.
+  const QFontMetrics metrics(font);
+  const int advance = metrics.horizontalAdvance(QLatin1Char(' '));
+  if (advance <= 0) return false;
+  for (char c = '!'; c <= '~'; ++c) {
+    if (metrics.horizontalAdvance(QLatin1Char(c)) != advance) return false;
+  }
+  return true;
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Tool) {
@@ -226,6 +376,12 @@ void TForm1::BuildControls() {
   ScrollBar4 = MakeBar(GroupBox2, {117, 71, 441, 12}, 0, 255, 0, 1);
   Button2 = MakeButton(GroupBox2, texts::kToA2t, {8, 89, 241, 21});
   Button6 = MakeButton(GroupBox2, texts::kToSng, {317, 89, 241, 21});
+  // The figure stands on the group's top edge, right of its caption, drawn over the frame as
+  // the caption is: the one place where it fits beside every control without moving one.
+  Label5 = new QLabel(GroupBox2);
+  Label5->setStyleSheet(
+      QStringLiteral("QLabel { background-color: palette(window); padding: 0px 2px; }"));
+  Label5->hide();
 
   OpenDialog1 = new FileDialog(FileDialog::Kind::Open, {Text(texts::kSidFilter)},
                                QStringLiteral("SID"), this);
@@ -316,6 +472,7 @@ void TForm1::ShowBox(QMessageBox::Icon icon, const QString& text) {
 
 void TForm1::FormCreate() {
   StartDir = QDir::currentPath();
+  ProgramDir = QCoreApplication::applicationDirPath();
   SongLength = 60;
   SongIndex = 0;
   Speed = 6;
@@ -355,13 +512,19 @@ void TForm1::ScrollBar2Scroll(ScrollCode, int& ScrollPos) {
 void TForm1::ScrollBar3Scroll(ScrollCode, int& ScrollPos) {
   SetCaption(Label3, texts::kSpeedPrefix, ScrollPos);
   Speed = static_cast<std::uint8_t>(ScrollPos);
-  if (DumpTable.DumpLineCount != 0) ShowFirstRowHighlight();
+  if (DumpTable.DumpLineCount != 0) {
+    ShowFirstRowHighlight();
+    ShowGridFigure();
+  }
 }
 
 void TForm1::ScrollBar4Scroll(ScrollCode, int& ScrollPos) {
   SetCaption(Label4, texts::kLineSkipPrefix, ScrollPos);
   LineSkip = static_cast<std::uint8_t>(ScrollPos);
-  if (DumpTable.DumpLineCount != 0) ShowFirstRowHighlight();
+  if (DumpTable.DumpLineCount != 0) {
+    ShowFirstRowHighlight();
+    ShowGridFigure();
+  }
 }
 
 void TForm1::Button1Click() {
@@ -381,7 +544,7 @@ void TForm1::Button1Click() {
     ShowBox(QMessageBox::Critical, Text(texts::kSidFileNotFound));
     return;
   }
-  // Emptying the TXT file first would destroy the tune before the dump program reads it.
+  // The table would replace the tune it was made from.
   if (SameFile(txtPath, sidPath)) {
     ShowBox(QMessageBox::Critical, Text(texts::kTxtFileIsSidFile));
     return;
@@ -393,16 +556,31 @@ void TForm1::Button1Click() {
                                        QStringLiteral("\": ") + start.reason);
     return;
   }
-  // The user's OK, however the box is closed, is the only sign that the table is complete.
   ShowBox(QMessageBox::NoIcon, Text(texts::kPressOkWhenDone));
-  ReportDumpRun(*start.run);
+  const bool complete = FinishDumpRun(*start.run);
   start.run->Release();
-  LoadDumpTable(Edit2->text());
+  if (!complete) {
+    // The TXT file, the store and the view stay as they were.
+    QFile::remove(start.scratch);
+    return;
+  }
+  ReplaceTxtFile(start);
+  LoadDumpTable(txtPath);
 }
 
-void TForm1::ReportDumpRun(DumpRun& run) {
-  // A program still running is not waited for: the load reads what it has written so far.
-  if (!run.HasEnded()) return;
+bool TForm1::FinishDumpRun(DumpRun& run) {
+  // Only a dump program that has ended tells whether its table is complete. Ours needs well
+  // under a second; the window waits for it with the busy cursor and takes no input meanwhile.
+  if (!run.HasEnded()) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ended = run.WaitForEnd(DumpTimeLimitMs);
+    QGuiApplication::restoreOverrideCursor();
+    if (!ended) {
+      run.Stop();
+      ShowBox(QMessageBox::Critical, Text(texts::kDumpTimedOut).arg(DumpTimeLimitMs / 1000.0));
+      return false;
+    }
+  }
   QString message = run.ErrorOutput();
   if (run.Failed()) {
     if (message.isEmpty()) {
@@ -410,9 +588,10 @@ void TForm1::ReportDumpRun(DumpRun& run) {
                               : Text(texts::kDumpFailedStatus) + QString::number(run.ExitCode());
     }
     ShowBox(QMessageBox::Critical, message);
-  } else if (!message.isEmpty()) {
-    ShowBox(QMessageBox::Information, message);  // warnings; the table is complete
+    return false;
   }
+  if (!message.isEmpty()) ShowBox(QMessageBox::Information, message);  // warnings
+  return true;
 }
 
 void TForm1::LoadDumpTable(const QString& path) {
@@ -420,11 +599,18 @@ void TForm1::LoadDumpTable(const QString& path) {
   try {
     tovarel::LoadDumpTable(FileSystemPath(path), DumpTable);
   } catch (const IoError& error) {
-    // Unless the file could not be opened, the store now holds (part of) its table.
-    if (!std::string_view(error.what()).starts_with(texts::kIoOpen)) DumpTablePath = path;
+    // Unless the file could not be opened, the store now holds (part of) its table, and the
+    // figure tells what a conversion of it would keep.
+    if (!std::string_view(error.what()).starts_with(texts::kIoOpen)) {
+      DumpTablePath = path;
+      CountDumpNotes();
+      ShowGridFigure();
+    }
     throw;
   }
   DumpTablePath = path;
+  CountDumpNotes();
+  ShowGridFigure();
   // One character per byte, as the table was written.
   const std::string text = MemoTableText(DumpTable);
   Memo1->setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
@@ -449,6 +635,23 @@ void TForm1::ShowFirstRowHighlight() {
 
 void TForm1::Memo1Click() { ShowFirstRowHighlight(); }
 
+void CountDumpNotes() {
+  DumpNotes.emplace(DumpTable);
+  BestGrid = ChooseGrid(*DumpNotes, std::nullopt, std::nullopt);
+}
+
+void TForm1::ShowGridFigure() {
+  if (DumpTable.DumpLineCount == 0 || !DumpNotes) {
+    Label5->hide();
+    return;
+  }
+  Label5->setText(GridFigureText(DumpNotes->Caught(Speed, LineSkip), BestGrid));
+  Label5->adjustSize();
+  // Right-aligned with the group's frame, on its top edge.
+  Label5->move(GroupBox2->width() - kFigureRightMargin - Label5->width(), 0);
+  Label5->show();
+}
+
 bool TForm1::RefuseConversion(const QString& path) {
   if (const auto message = CheckConversionInputs(FileSystemPath(path), DumpTable.DumpLineCount)) {
     ShowBox(QMessageBox::Information, Text(*message));
@@ -466,18 +669,38 @@ bool TForm1::RefuseConversion(const QString& path) {
   return false;
 }
 
-void TForm1::Button2Click() {
+template <typename Writer>
+void TForm1::Convert(Writer&& write, OutputFormat format) {
   const QString path = Edit3->text();
   if (RefuseConversion(path)) return;
-  a2t::WriteA2tFile(FileSystemPath(path), DumpTable, {Speed, LineSkip}, CrcTable);
-  ShowBox(QMessageBox::NoIcon, Text(texts::kConversionDone));
+  // The whole file is made in memory, then replaces the old one only when written whole.
+  MemoryStream bytes;
+  write(bytes);
+  WriteFileWhole(path, bytes.bytes());
+  QString text = Text(texts::kConversionDone);
+  if (DumpNotes) {
+    const ConversionFigures figures =
+        CountFigures(DumpTable, *DumpNotes, {Speed, LineSkip}, format);
+    const QString lost = LostNotesText(figures.all.notes, BestGrid);
+    if (!lost.isEmpty()) text += QStringLiteral("\n\n") + lost;
+  }
+  ShowBox(QMessageBox::NoIcon, text);
+}
+
+void TForm1::Button2Click() {
+  Convert(
+      [](ByteStream& out) {
+        a2t::WriteA2tModule(out, DumpTable, {Speed, LineSkip}, CrcTable);
+      },
+      OutputFormat::kA2t);
 }
 
 void TForm1::Button6Click() {
-  const QString path = Edit3->text();
-  if (RefuseConversion(path)) return;
-  sng::WriteSngFile(FileSystemPath(path), DumpTable, {Speed, LineSkip});
-  ShowBox(QMessageBox::NoIcon, Text(texts::kConversionDone));
+  Convert(
+      [](ByteStream& out) {
+        sng::WriteSngSong(out, DumpTable, {Speed, LineSkip});
+      },
+      OutputFormat::kSng);
 }
 
 }  // namespace tovarel::window

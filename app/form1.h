@@ -13,11 +13,15 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "app/scroll_bar.h"
 #include "convert/crc32.h"
+#include "convert/gate_ons.h"
 #include "dump/dump_store.h"
 
+class QFont;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -34,13 +38,25 @@ extern std::uint8_t SongIndex;    // sub-tune handed to the dump program, 0..255
 extern std::uint16_t SongLength;  // seconds the dump program plays, 1..900
 extern std::uint8_t Speed;        // table lines per pattern row, 1..15
 extern std::uint8_t LineSkip;     // table lines skipped before the first row, 0..255
-// The current folder when the window was created; the dump program is looked for there
-// first.
+// The current folder when the window was created.
 extern QString StartDir;
+// The folder of the window's own executable, set when the window is created. The dump program
+// is looked for here first, then in StartDir: a program of that name planted in the folder the
+// window was started from (a downloads folder) never runs in place of our own.
+extern QString ProgramDir;
 extern DumpStore DumpTable;
 // The TXT file that DumpTable was loaded from; empty before the first load.
 extern QString DumpTablePath;
 extern CrcTableType CrcTable;
+// The note events of the loaded table and the grid that keeps the most of them at the largest
+// speed (the chooser of tovarel-convert); made by every load.
+extern std::optional<GateOnTable> DumpNotes;
+extern GridChoice BestGrid;
+// How long the window waits, after the user's OK, for a dump program that is still running.
+// Our dump program needs well under a second for 900 s of music; one still running after this
+// is stopped, and its table is never loaded.
+inline constexpr int kDumpTimeLimitMs = 60'000;
+extern int DumpTimeLimitMs;
 
 // Control metrics: the window's client size, its font and the memo's.
 inline constexpr int kClientWidth = 581;
@@ -81,6 +97,8 @@ class TForm1 : public QWidget {
   QLabel* Label4;
   QPushButton* Button2;
   QPushButton* Button6;
+  // How many of the table's note events the current grid keeps, on GroupBox2's top edge.
+  QLabel* Label5;
 
   // Event handlers. Each runs inside RunHandler, so no exception leaves it.
   void Button3Click();
@@ -104,6 +122,8 @@ class TForm1 : public QWidget {
   void LoadDumpTable(const QString& path);
   // Gives Memo1 the focus and selects the lines of the first pattern row.
   void ShowFirstRowHighlight();
+  // Says in Label5 what the current Speed and LineSkip keep of the loaded table's notes.
+  void ShowGridFigure();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -113,8 +133,12 @@ class TForm1 : public QWidget {
   template <typename Body>
   void RunHandler(Body&& body);
   void ShowBox(QMessageBox::Icon icon, const QString& text);
-  // After the user's OK: the dump program's failure or warning, where it has ended.
-  void ReportDumpRun(DumpRun& run);
+  // After the user's OK: waits for the dump program (bounded), shows its failure or warnings,
+  // and says whether its table may replace the TXT file.
+  bool FinishDumpRun(DumpRun& run);
+  // Writes a converted file and reports it, with the notes lost where the grid lost some.
+  template <typename Writer>
+  void Convert(Writer&& write, OutputFormat format);
   // The checks both converters make before they write; true when one refused (box shown).
   bool RefuseConversion(const QString& path);
 
@@ -124,24 +148,51 @@ class TForm1 : public QWidget {
 // The one window, created by the program entry.
 extern TForm1* Form1;
 
+// Counts the loaded table's note events and chooses the grid that keeps the most of them.
+void CountDumpNotes();
+
+// Label5's right end stands this far inside GroupBox2's right edge, where the frame ends.
+inline constexpr int kFigureRightMargin = 8;
+
 // Adds the Tahoma font file where it is installed; quietly nothing otherwise.
 void AddApplicationFonts();
 
-// Where the dump program is: in StartDir where a file of that name is there, else beside
-// the window's own executable (an installed window started from another folder).
+// Where the dump program is: beside the window's own executable (ProgramDir) where a file of
+// that name is there, else in StartDir.
 QString DumpProgramPath();
 
 // What StartDumpTool did: the program it started or tried to start, and the run, or the
-// system's reason why the program could not be started.
+// system's reason why the program could not be started; the scratch file beside the TXT file
+// that receives the table, and the file it is to replace.
 struct DumpStart {
   QString program;
   DumpRun* run = nullptr;
   QString reason;
+  QString scratch;
+  QString target;
 };
 
-// Creates or empties the TXT file, then starts the dump program on the SID file with
-// SongIndex and SongLength, its standard output into the TXT file. Not waited for.
-// Throws IoError when the TXT file cannot be created or emptied: nothing is started then.
+// Checks that the TXT file may be replaced, creates a scratch file beside it and starts the
+// dump program on the SID file with SongIndex and SongLength, its standard output into the
+// scratch file. The TXT file itself is not touched. Throws IoError when the TXT file could
+// not be written or no file can be created beside it: nothing is started then.
 DumpStart StartDumpTool(const QString& sidPath, const QString& txtPath);
+// Puts the scratch file of a finished dump in the place of its TXT file (keeping the old
+// file's permissions). Throws IoError; the TXT file is then as it was.
+void ReplaceTxtFile(const DumpStart& start);
+
+// Writes `bytes` as the whole file at `path`: into a new file beside it, which replaces the
+// old one only when complete, so a failure (a full disk) leaves the old file as it was. A
+// link is followed: its target is replaced. Throws IoError.
+void WriteFileWhole(const QString& path, const std::vector<std::uint8_t>& bytes);
+
+// The figure shown in Label5: "2 of 1347 notes on rows - speed 2, skip 0 keeps 1335".
+QString GridFigureText(std::uint32_t kept, const GridChoice& best);
+// The second paragraph of the box after a conversion that lost notes; empty when none were.
+QString LostNotesText(std::uint32_t written, const GridChoice& best);
+
+// True when every character a dump table uses has one advance in `font`, so that the
+// table's columns stand under each other.
+bool HasOneAdvance(const QFont& font);
 
 }  // namespace tovarel::window

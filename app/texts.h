@@ -32,6 +32,33 @@ inline constexpr std::string_view kDumpCrashed = "SIDDUMP ended abnormally";
 // Ends the dump program's error output where the box shows only its beginning.
 inline constexpr std::string_view kDumpOutputCut = "...";
 
+// A dump program still running when the window's wait for it ends; %1 is the seconds waited.
+inline constexpr std::string_view kDumpTimedOut =
+    "SIDDUMP did not finish within %1 seconds and was stopped. The TXT-File was not changed.";
+
+// Label5, while a table is loaded: how many of its note events the current speed and line
+// skip put on the first line of a row, out of how many, and the grid that keeps the most at
+// the largest speed. %1 kept, %2 in the table, %3 "note" or "notes", %4 speed, %5 skip, %6
+// what that grid keeps.
+inline constexpr std::string_view kGridFigure = "%1 of %2 %3 on rows - speed %4, skip %5 keeps %6";
+inline constexpr std::string_view kNote = "note";
+inline constexpr std::string_view kNotes = "notes";
+inline constexpr std::string_view kGridFigureNone = "The table holds no notes";
+
+// The second paragraph of the box after a conversion that lost notes: %1 written, %2 in the
+// table, %3 "note" or "notes"; the second sentence only where the chosen grid would keep more.
+inline constexpr std::string_view kLostNotes = "The file holds %1 of the table's %2 %3.";
+inline constexpr std::string_view kBetterGrid = "Speed %1, line skip %2 would keep %3.";
+
+// tovarel --help and --version, on standard output.
+inline constexpr std::string_view kUsage =
+    "Usage: tovarel [FILE.sid]\n"
+    "Opens the Tovarel window, which turns the notes of a C64 SID tune into AdLib tracker\n"
+    "patterns (A2T modules and SNG songs). FILE.sid, when given, is the SID file to convert.\n"
+    "\n"
+    "  -h, --help     this text\n"
+    "  --version      the program's version\n";
+
 // The pattern file would overwrite the tune or the table that was converted.
 inline constexpr std::string_view kPatternFileIsSidFile = "The Pattern-File is the SID-File";
 inline constexpr std::string_view kPatternFileIsTxtFile = "The Pattern-File is the TXT-File";

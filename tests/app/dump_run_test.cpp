@@ -3,6 +3,7 @@
 #include "app/dump_run.h"
 
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,10 +14,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
 
-#include "convert/a2t_writer.h"
-#include "convert/sng_writer.h"
 #include "common/io_error.h"
+#include "convert/a2t_writer.h"
+#include "convert/gate_ons.h"
+#include "convert/sng_writer.h"
 #include "modal_driver.h"
 #include "window_fixture.h"
 
@@ -81,6 +84,50 @@ class OrdinaryUserFiles {
   int previousGroup_ = 0;
 };
 
+// The box after a conversion of `store`: "Conversion done", and where the file holds fewer
+// notes than the table's note events, what it holds and the grid that keeps the most, by the
+// core's own count.
+QString DoneText(const tovarel::DumpStore& store, tovarel::ConversionSettings settings,
+                 tovarel::OutputFormat format) {
+  const tovarel::GateOnTable notes(store);
+  const tovarel::GridChoice best = tovarel::ChooseGrid(notes, std::nullopt, std::nullopt);
+  const std::uint32_t written = tovarel::CountFigures(store, notes, settings, format).all.notes;
+  if (written >= notes.Total()) return QStringLiteral("Conversion done");
+  QString text = QStringLiteral("Conversion done\n\nThe file holds %1 of the table's %2 notes.")
+                     .arg(written)
+                     .arg(notes.Total());
+  if (best.caught > written) {
+    text += QStringLiteral(" Speed %1, line skip %2 would keep %3.")
+                .arg(best.speed)
+                .arg(best.skip)
+                .arg(best.caught);
+  }
+  return text;
+}
+
+// A limit on the size of the files this process writes, as a full disk would set one: a write
+// past it fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    works_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    works_ = works_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  bool Works() const { return works_; }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+  bool works_ = false;
+};
+
 QString Lines(int first, int count) {
   QStringList lines;
   for (int i = first; i < first + count; ++i) lines << SlotText(i);
@@ -99,6 +146,9 @@ class DumpRunTest : public QObject {
     QVERIFY(QFile::setPermissions(harness_.Path("siddump"),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(testing_window::WriteFile(harness_.Path("tune.sid"), "PSID"));
+    // The fake stands where the window looks first: beside its executable.
+    ProgramDir = harness_.DirPath();
+    DumpTimeLimitMs = kDumpTimeLimitMs;
   }
   void cleanup() { harness_.Close(); }
 
@@ -218,7 +268,7 @@ class DumpRunTest : public QObject {
     TForm1& f = harness_.form();
     const std::string table = testing_window::TableFile(300);
     QVERIFY(testing_window::WriteFile(harness_.Path("table.txt"), table));
-    // An existing, longer TXT file is emptied before the program writes into it.
+    // An existing, longer TXT file is replaced by the new table.
     QVERIFY(
         testing_window::WriteFile(harness_.Path("out.txt"), std::string(table.size() + 99, 'z')));
     f.Edit1->setText(harness_.Path("tune.sid"));
@@ -289,7 +339,12 @@ class DumpRunTest : public QObject {
       done.Expect(ModalDriver::Ok());
       QTest::mouseClick(out.button, Qt::LeftButton);
       QCOMPARE(done.Boxes().size(), std::size_t{1});
-      QCOMPARE(done.Boxes()[0].text, QStringLiteral("Conversion done"));
+      QCOMPARE(done.Boxes()[0].text,
+               DoneText(reference, settings,
+                        out.button == f.Button2 ? tovarel::OutputFormat::kA2t
+                                                : tovarel::OutputFormat::kSng));
+      QVERIFY(
+          done.Boxes()[0].text.startsWith(QStringLiteral("Conversion done\n\nThe file holds ")));
       QCOMPARE(int{done.Boxes()[0].icon}, int{QMessageBox::NoIcon});
       QCOMPARE(done.Boxes()[0].title, QStringLiteral("Tovarel"));
       // Room for the caption beside a window manager's buttons: openbox cut it to "T... el"
@@ -330,15 +385,12 @@ class DumpRunTest : public QObject {
     QVERIFY(MemoLines(f.Memo1)[5].isEmpty());
   }
 
-  // The program is neither waited for nor ended: an early OK loads what the TXT file holds
-  // then (nothing yet), and the program finishes after the window is gone.
-  void dumpProgramRunsOnItsOwn() {
+  // An OK pressed while the program still runs is followed by a wait for it: the table is
+  // loaded whole.
+  void earlyOkWaitsForTheWholeTable() {
     TForm1& f = harness_.form();
-    QVERIFY(testing_window::WriteFile(harness_.Path("table.txt"), testing_window::TableFile(3)));
+    QVERIFY(testing_window::WriteFile(harness_.Path("table.txt"), testing_window::TableFile(30)));
     QVERIFY(testing_window::WriteFile(harness_.Path("delay"), ""));
-    // What it will say once it ends is not waited for either.
-    QVERIFY(testing_window::WriteFile(harness_.Path("stderr.txt"), "Error: too late"));
-    QVERIFY(testing_window::WriteFile(harness_.Path("status"), "1"));
     f.Edit1->setText(QStringLiteral("tune.sid"));
     f.Edit2->setText(QStringLiteral("out.txt"));
     ModalDriver driver;
@@ -350,15 +402,80 @@ class DumpRunTest : public QObject {
     QTest::mouseClick(f.Button1, Qt::LeftButton);
     QVERIFY(runningAtTheBox);
     QCOMPARE(driver.Boxes().size(), std::size_t{1});
-    QCOMPARE(driver.Unexpected(), 0);
-    QCOMPARE(int{DumpTable.DumpLineCount}, 0);
-    QCOMPARE(f.Memo1->toPlainText(), QString(200, QLatin1Char('\n')));
-    const QString args = harness_.Path("args");
-    const QString txt = harness_.Path("out.txt");
-    harness_.Close();  // the window is destroyed; the scratch folder goes once the test ends
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(args), 5000);
-    QCOMPARE(testing_window::ReadFile(txt),
-             QByteArray::fromStdString(testing_window::TableFile(3)));
+    QCOMPARE(int{DumpTable.DumpLineCount}, 32);
+    QCOMPARE(testing_window::ReadFile(harness_.Path("out.txt")),
+             QByteArray::fromStdString(testing_window::TableFile(30)));
+    QCOMPARE(DumpRun::Running(), 0);
+  }
+
+  // A program still running when the wait ends is stopped and reported; the TXT file, the
+  // store and the view stay as they were, and no scratch file is left.
+  void dumpPastTheTimeLimitIsStoppedAndReported() {
+    TForm1& f = harness_.form();
+    const std::string earlier = testing_window::TableFile(10);
+    QVERIFY(testing_window::WriteFile(harness_.Path("out.txt"), earlier));
+    f.LoadDumpTable(harness_.Path("out.txt"));
+    const QString shown = f.Memo1->toPlainText();
+    QVERIFY(testing_window::WriteFile(harness_.Path("table.txt"), testing_window::TableFile(30)));
+    QVERIFY(testing_window::WriteFile(harness_.Path("delay"), ""));
+    DumpTimeLimitMs = 200;
+    f.Edit1->setText(QStringLiteral("tune.sid"));
+    f.Edit2->setText(QStringLiteral("out.txt"));
+    ModalDriver driver;
+    driver.Expect(ModalDriver::Ok());
+    driver.Expect(ModalDriver::Ok());
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QCOMPARE(driver.Boxes().size(), std::size_t{2});
+    QCOMPARE(int{driver.Boxes()[1].icon}, int{QMessageBox::Critical});
+    QCOMPARE(driver.Boxes()[1].text,
+             QStringLiteral("SIDDUMP did not finish within 0.2 seconds and was stopped. The "
+                            "TXT-File was not changed."));
+    QCOMPARE(DumpRun::Running(), 0);
+    QCOMPARE(testing_window::ReadFile(harness_.Path("out.txt")),
+             QByteArray::fromStdString(earlier));
+    QCOMPARE(int{DumpTable.DumpLineCount}, 12);
+    QCOMPARE(f.Memo1->toPlainText(), shown);
+    QCOMPARE(ScratchFiles(), QStringList());
+  }
+
+  // The dump program beside the window's executable runs, never one of that name in the
+  // folder the window was started from; that one only where none stands beside it.
+  void dumpProgramBesideTheWindowComesFirst_data() {
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("planted");
+    QTest::newRow("both") << true << true;
+    QTest::newRow("only beside") << true << false;
+    QTest::newRow("only in the start folder") << false << true;
+    QTest::newRow("neither") << false << false;
+  }
+
+  void dumpProgramBesideTheWindowComesFirst() {
+    QFETCH(bool, beside);
+    QFETCH(bool, planted);
+    TForm1& f = harness_.form();
+    const QString bin = harness_.Path("bin");
+    QVERIFY(QDir().mkdir(bin));
+    ProgramDir = bin;
+    if (beside) {
+      QVERIFY(QFile::copy(harness_.Path("siddump"), bin + "/siddump"));
+      QVERIFY(testing_window::WriteFile(bin + "/table.txt", testing_window::TableFile(7)));
+    }
+    if (!planted) QVERIFY(QFile::remove(harness_.Path("siddump")));
+    QVERIFY(testing_window::WriteFile(harness_.Path("table.txt"), testing_window::TableFile(3)));
+    f.Edit1->setText(QStringLiteral("tune.sid"));
+    f.Edit2->setText(QStringLiteral("out.txt"));
+    ModalDriver driver;
+    driver.Expect(ModalDriver::Ok());
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QCOMPARE(driver.Boxes().size(), std::size_t{1});
+    if (!beside && !planted) {
+      QCOMPARE(driver.Boxes()[0].text,
+               "Cannot start program \"" + bin + "/siddump\": No such file or directory");
+      return;
+    }
+    QCOMPARE(QFile::exists(bin + "/args"), beside);
+    QCOMPARE(QFile::exists(harness_.Path("args")), !beside);
+    QCOMPARE(int{DumpTable.DumpLineCount}, beside ? 9 : 5);
   }
 
   // A later, shorter table never shows lines of the earlier one. A TXT file that cannot be
@@ -405,7 +522,7 @@ class DumpRunTest : public QObject {
     driver.Expect(ModalDriver::Ok());
     QTest::mouseClick(f.Button6, Qt::LeftButton);
     QCOMPARE(driver.Boxes().size(), std::size_t{1});
-    QCOMPARE(driver.Boxes()[0].text, QStringLiteral("Conversion done"));
+    QVERIFY(driver.Boxes()[0].text.startsWith(QStringLiteral("Conversion done")));
   }
 
   void highlightAtTheEndOfTheView_data() {
@@ -480,7 +597,11 @@ class DumpRunTest : public QObject {
         QVERIFY2(driver.Boxes()[0].text.contains(target), qPrintable(driver.Boxes()[0].text));
       }
     }
-    // The window goes on working.
+    // The window goes on working. At speed 1 every note event is on a row: nothing is lost,
+    // and the box says only that it is done.
+    f.ScrollBar3->setFocus();
+    QTest::keyClick(f.ScrollBar3, Qt::Key_Home);
+    QCOMPARE(int{Speed}, 1);
     f.Edit3->setText(harness_.Path("fine.a2t"));
     ModalDriver driver;
     driver.Expect(ModalDriver::Ok());
@@ -488,6 +609,33 @@ class DumpRunTest : public QObject {
     QCOMPARE(driver.Boxes().size(), std::size_t{1});
     QCOMPARE(driver.Boxes()[0].text, QStringLiteral("Conversion done"));
     QCOMPARE(QFileInfo(harness_.Path("fine.a2t")).size(), qint64{147632});
+    QCOMPARE(ScratchFiles(), QStringList());
+  }
+
+  // A write that fails part way (the disk full, here a file size limit) keeps the old pattern
+  // file byte for byte and leaves no scratch file; the box names the file and the reason.
+  void failedWriteKeepsTheOldPatternFile() {
+    TForm1& f = harness_.form();
+    QVERIFY(testing_window::WriteFile(harness_.Path("t.txt"), testing_window::TableFile(400)));
+    f.LoadDumpTable(harness_.Path("t.txt"));
+    const std::string old(5000, 'm');
+    for (QPushButton* button : {f.Button2, f.Button6}) {
+      const QString target = harness_.Path(button == f.Button2 ? "good.a2t" : "good.sng");
+      QVERIFY(testing_window::WriteFile(target, old));
+      f.Edit3->setText(target);
+      ModalDriver driver;
+      driver.Expect(ModalDriver::Ok());
+      {
+        FileSizeLimit limit(2000);  // both files are larger
+        QVERIFY(limit.Works());
+        QTest::mouseClick(button, Qt::LeftButton);
+      }
+      QCOMPARE(driver.Boxes().size(), std::size_t{1});
+      QCOMPARE(int{driver.Boxes()[0].icon}, int{QMessageBox::Critical});
+      QCOMPARE(driver.Boxes()[0].text, "Cannot write file \"" + target + "\": File too large");
+      QCOMPARE(testing_window::ReadFile(target), QByteArray::fromStdString(old));
+      QCOMPARE(ScratchFiles(), QStringList());
+    }
   }
 
   // The TXT file cannot be created or emptied: the system's reason with the path at once, and
@@ -591,6 +739,7 @@ class DumpRunTest : public QObject {
     driver.Expect(ModalDriver::OkWhen([] { return DumpRun::Running() == 0; }));
     QTest::mouseClick(f.Button1, Qt::LeftButton);
     QCOMPARE(driver.Boxes().size(), std::size_t{1});  // no failure, no warning
+    QVERIFY2(!QFile::exists(harness_.Path("args")), "the program in the start folder ran");
     QCOMPARE(testing_window::ReadFile(harness_.Path("out.txt")),
              testing_window::ReadFile(reference));
 
@@ -607,7 +756,9 @@ class DumpRunTest : public QObject {
     driver.Expect(ModalDriver::Ok());
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     QCOMPARE(driver.Boxes().size(), std::size_t{2});
-    QCOMPARE(driver.Boxes()[1].text, QStringLiteral("Conversion done"));
+    // The default grid loses most of this tune's notes, and the box says so.
+    QCOMPARE(driver.Boxes()[1].text, DoneText(expected, {6, 0}, tovarel::OutputFormat::kA2t));
+    QVERIFY(driver.Boxes()[1].text.contains(QStringLiteral(" would keep ")));
     tovarel::CrcTableType crc;
     tovarel::BuildCrcTable(crc);
     tovarel::a2t::WriteA2tFile(harness_.Path("ref.a2t").toStdString(), expected, {6, 0}, crc);
@@ -678,6 +829,11 @@ class DumpRunTest : public QObject {
       QVERIFY(testing_window::WriteFile(harness_.Path(ending == "crash" ? "crash" : "status"),
                                         ending.toStdString()));
     }
+    // A good table from an earlier dump, which only a complete new one may replace.
+    const std::string earlier = testing_window::TableFile(10);
+    QVERIFY(testing_window::WriteFile(harness_.Path("out.txt"), earlier));
+    f.LoadDumpTable(harness_.Path("out.txt"));
+    const QString shown = f.Memo1->toPlainText();
     f.Edit1->setText(sid);
     f.Edit2->setText(QStringLiteral("out.txt"));
     ModalDriver driver;
@@ -694,10 +850,19 @@ class DumpRunTest : public QObject {
       QCOMPARE(box.format, Qt::PlainText);
       QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
-    // Loaded as always: the table, with its 200 memo lines, whatever the program said.
-    tovarel::DumpStore written;
-    tovarel::LoadDumpTable(harness_.Path("out.txt").toStdString(), written);
-    QCOMPARE(DumpTable.DumpLineCount, written.DumpLineCount);
+    QCOMPARE(ScratchFiles(), QStringList());
+    if (icon == QMessageBox::Critical) {
+      // A failed dump: the TXT file byte for byte, the store and the view as they were.
+      QCOMPARE(testing_window::ReadFile(harness_.Path("out.txt")),
+               QByteArray::fromStdString(earlier));
+      QCOMPARE(int{DumpTable.DumpLineCount}, 12);
+      QCOMPARE(f.Memo1->toPlainText(), shown);
+      return;
+    }
+    // Warnings or none: the new table replaces the old one and is loaded.
+    QCOMPARE(testing_window::ReadFile(harness_.Path("out.txt")),
+             QByteArray::fromStdString(testing_window::TableFile(3)));
+    QCOMPARE(int{DumpTable.DumpLineCount}, 5);
     QCOMPARE(testing_window::MemoLines(f.Memo1).size(), 201);
   }
 
@@ -745,13 +910,19 @@ class DumpRunTest : public QObject {
   }
 
  private:
-  // The real dump program, beside the test's executable as beside the window's; the fake in
-  // the scratch folder (StartDir) is removed. Gives the reason to skip, or nothing.
+  // The real dump program, beside the test's executable as beside the window's. The fake
+  // stays in the scratch folder (StartDir), where it must not run. Gives the reason to skip,
+  // or nothing.
   const char* UseRealDump() {
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + "/siddump")) {
-      return "no siddump beside the test program";
-    }
-    return QFile::remove(harness_.Path("siddump")) ? nullptr : "cannot remove the fake";
+    ProgramDir = QCoreApplication::applicationDirPath();
+    if (!QFile::exists(ProgramDir + "/siddump")) return "no siddump beside the test program";
+    return nullptr;
+  }
+
+  // Scratch files that a dump or a conversion left in the scratch folder.
+  QStringList ScratchFiles() const {
+    return QDir(harness_.DirPath())
+        .entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
   }
 
   WindowHarness harness_;

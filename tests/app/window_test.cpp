@@ -8,13 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/file_dialog.h"
+#include "convert/gate_ons.h"
 #include "modal_driver.h"
 #include "window_fixture.h"
 
@@ -202,6 +205,74 @@ class WindowTest : public QObject {
     }
   }
 
+  // The memo's font is judged by what matters, one advance for every character of a table,
+  // not by whether the face calls itself fixed-pitch (Noto Sans Mono does not).
+  void memoFontCheckMeasuresTheAdvances_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("oneAdvance");
+    QTest::newRow("DejaVu Sans, proportional") << "DejaVu Sans" << false;
+    QTest::newRow("Tahoma, proportional") << "Tahoma" << false;
+    QTest::newRow("DejaVu Sans Mono") << "DejaVu Sans Mono" << true;
+    QTest::newRow("Noto Sans Mono") << "Noto Sans Mono" << true;
+  }
+
+  void memoFontCheckMeasuresTheAdvances() {
+    QFETCH(QString, family);
+    QFETCH(bool, oneAdvance);
+    QFont font(family);
+    font.setPixelSize(9);
+    if (QFontInfo(font).family() != family) QSKIP(qPrintable(family + " is not installed"));
+    QCOMPARE(HasOneAdvance(font), oneAdvance);
+  }
+
+  void commandLineIsRead_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("fileOrError");
+    const int window = 0, help = 1, version = 2, error = 3;
+    QTest::newRow("nothing") << QStringList{} << window << "";
+    QTest::newRow("a tune") << QStringList{"a b.sid"} << window << "a b.sid";
+    QTest::newRow("a tune named like an option")
+        << QStringList{"--", "-x.sid"} << window << "-x.sid";
+    QTest::newRow("help") << QStringList{"--help"} << help << "";
+    QTest::newRow("h beside a tune") << QStringList{"t.sid", "-h"} << help << "";
+    QTest::newRow("version") << QStringList{"--version"} << version << "";
+    QTest::newRow("unknown option") << QStringList{"--nope"} << error << "unknown option --nope";
+    QTest::newRow("two tunes") << QStringList{"a.sid", "b.sid"} << error << "one SID file at most";
+    QTest::newRow("help after --") << QStringList{"--", "--help"} << window << "--help";
+  }
+
+  void commandLineIsRead() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, fileOrError);
+    const CommandLine line = ParseCommandLine(arguments);
+    QCOMPARE(static_cast<int>(line.action), action);
+    QCOMPARE(line.action == CommandLine::Action::kError ? line.error : line.file, fileOrError);
+  }
+
+  // --help and --version print on standard output and end without a display.
+  void helpAndVersionNeedNoDisplay() {
+    const QString program = QCoreApplication::applicationDirPath() + "/tovarel";
+    if (!QFile::exists(program)) QSKIP("no tovarel beside the test program");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString& arg : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+      QProcess process;
+      process.setProcessEnvironment(environment);
+      process.start(program, {arg});
+      QVERIFY(process.waitForFinished(10000));
+      QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(process.exitCode(), 0);
+      const QString out = QString::fromUtf8(process.readAllStandardOutput());
+      QVERIFY2(out.startsWith(arg == "--help" ? "Usage: tovarel [FILE.sid]\n" : "tovarel 0."),
+               qPrintable(out));
+      QVERIFY(process.readAllStandardError().isEmpty());
+    }
+  }
+
   void fontsAreTahomaAndAFixedPitchMemo() {
     TForm1& f = harness_.form();
     QCOMPARE(f.font().pixelSize(), 11);
@@ -210,12 +281,14 @@ class WindowTest : public QObject {
       QCOMPARE(QFontInfo(f.Label1->font()).family(), QStringLiteral("Tahoma"));
     }
     const QFontInfo memo(f.Memo1->font());
-    QVERIFY2(memo.fixedPitch(), qPrintable(memo.family()));
     QCOMPARE(memo.pixelSize(), 9);
     // Every column of the table stands under the one above.
     const QFontMetrics metrics(f.Memo1->font());
-    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
-             metrics.horizontalAdvance(QStringLiteral("MMMM")));
+    const int width = metrics.horizontalAdvance(QStringLiteral("iiii"));
+    for (const char* text : {"MMMM", "....", "||||", "#-#-", "0123"}) {
+      QVERIFY2(metrics.horizontalAdvance(QString::fromLatin1(text)) == width,
+               qPrintable(memo.family() + QStringLiteral(": ") + QString::fromLatin1(text)));
+    }
   }
 
   void memoIsAReadOnlyViewWithoutWrap() {
@@ -342,6 +415,67 @@ class WindowTest : public QObject {
     QCOMPARE(Join({calls.end() - 2, calls.end()}),
              Join({{ScrollCode::Position, last}, {ScrollCode::EndScroll, last}}));
     QCOMPARE(bar->value(), last);
+  }
+
+  // While a table is loaded, Label5 says how many of its note events the current grid puts on
+  // the first line of a row and which grid keeps the most, and follows both bars; it stands on
+  // GroupBox2's top edge, whole, beside the caption and above every control.
+  void figureFollowsTheGrid() {
+    const QString table = QStringLiteral(TOVAREL_SHARED_DIR "/tables/monty_on_the_run.a0.t60.txt");
+    if (!QFile::exists(table)) QSKIP("no ../shared/tables");
+    TForm1& f = harness_.form();
+    QVERIFY(f.Label5->isHidden());
+    f.LoadDumpTable(table);
+    tovarel::DumpStore store;
+    tovarel::LoadDumpTable(table.toStdString(), store);
+    const tovarel::GateOnTable notes(store);
+    const tovarel::GridChoice best = tovarel::ChooseGrid(notes, std::nullopt, std::nullopt);
+    QVERIFY(notes.Total() > 100);
+    const auto expected = [&](int speed, int skip) {
+      return QStringLiteral("%1 of %2 notes on rows - speed %3, skip %4 keeps %5")
+          .arg(notes.Caught(static_cast<std::uint8_t>(speed), static_cast<std::uint8_t>(skip)))
+          .arg(notes.Total())
+          .arg(best.speed)
+          .arg(best.skip)
+          .arg(best.caught);
+    };
+    QVERIFY(f.Label5->isVisible());
+    QCOMPARE(f.Label5->text(), expected(6, 0));
+    struct Move {
+      int bar;
+      const char* input;
+      int speed, skip;
+    };
+    for (const Move& m : {Move{3, "Left", 5, 0}, Move{3, "Home", 1, 0}, Move{4, "Right", 1, 1},
+                          Move{3, "End", 15, 1}, Move{4, "PgDn", 15, 2}, Move{3, "Left", 14, 2}}) {
+      Input(Bar(f, m.bar), QString::fromLatin1(m.input));
+      QCOMPARE(int{Speed}, m.speed);
+      QCOMPARE(int{LineSkip}, m.skip);
+      QCOMPARE(f.Label5->text(), expected(m.speed, m.skip));
+      // Whole, inside the group's frame, clear of its caption and of every control.
+      QCOMPARE(f.Label5->parentWidget(), f.GroupBox2);
+      QVERIFY(f.Label5->width() >= f.Label5->sizeHint().width());
+      const QRect figure = f.Label5->geometry();
+      QVERIFY(figure.left() >= 8 +
+                                   f.GroupBox2->fontMetrics().horizontalAdvance(
+                                       QStringLiteral("Pattern Converter Controls")) +
+                                   8);
+      QVERIFY(figure.right() < f.GroupBox2->width());
+      for (QWidget* control :
+           {static_cast<QWidget*>(f.Button5), static_cast<QWidget*>(f.Edit3),
+            static_cast<QWidget*>(f.ScrollBar3), static_cast<QWidget*>(f.Label3)}) {
+        QVERIFY(!figure.intersects(control->geometry()));
+      }
+    }
+    QCOMPARE(f.size(), QSize(581, 487));
+    // A table without notes says so; one without lines hides the figure.
+    QVERIFY(testing_window::WriteFile(
+        harness_.Path("t.txt"), testing_window::TableFile(0) + std::string(109, ' ') + "\r\n"));
+    f.LoadDumpTable(harness_.Path("t.txt"));
+    QCOMPARE(f.Label5->text(), QStringLiteral("The table holds no notes"));
+    QVERIFY(testing_window::WriteFile(harness_.Path("five.txt"), "1\n2\n3\n4\n5\n"));
+    f.LoadDumpTable(harness_.Path("five.txt"));
+    QVERIFY(f.Label5->isHidden());
   }
 
   void barsWithoutTableLeaveTheMemoAlone() {
