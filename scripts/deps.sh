@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev
   clang libclang-rt-14-dev
-  qt6-base-dev xvfb xauth imagemagick fonts-dejavu-core fonts-wine
+  qt6-base-dev xvfb xauth imagemagick fonts-dejavu-core fonts-wine fonts-noto-mono
   xa65
   desktop-file-utils appstream man-db dpkg-dev file
 )
