@@ -19,6 +19,7 @@
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
 #include "convert/gate_ons.h"
+#include "convert/instruments.h"
 #include "convert/sng_writer.h"
 #include "convert/texts.h"
 #include "dump/dump_program.h"
@@ -46,6 +47,8 @@ struct Options {
   bool lengthAuto = false;
   bool allSongs = false;
   bool gateOns = false;
+  bool instruments = false;
+  bool noteOffs = false;
   std::optional<std::string> model;  // the siddump argument, "" for auto
   std::optional<std::string> songLengths;
   std::optional<std::string> outputDir;
@@ -154,8 +157,9 @@ Options ParseOptions(std::span<const std::string> args) {
   static const std::set<std::string> kWithValue = {"--format",      "--speed",      "--skip",
                                                    "--song",        "--length",     "--model",
                                                    "--songlengths", "--output-dir", "-o"};
-  static const std::set<std::string> kFlags = {"--all-songs", "--gate-ons", "--help",
-                                               "-h",          "--version",  "--report"};
+  static const std::set<std::string> kFlags = {
+      "--all-songs", "--gate-ons", "--help",        "-h",
+      "--version",   "--report",   "--instruments", "--note-offs"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -193,6 +197,8 @@ Options ParseOptions(std::span<const std::string> args) {
       if (hasValue) throw UsageError{arg + " " + std::string(texts::kCliNoValue)};
       if (arg == "--all-songs") o.allSongs = true;
       if (arg == "--gate-ons") o.gateOns = true;
+      if (arg == "--instruments") o.instruments = true;
+      if (arg == "--note-offs") o.noteOffs = true;
       if (arg == "--help" || arg == "-h") o.help = true;
       if (arg == "--version") o.version = true;
       continue;
@@ -261,6 +267,10 @@ Options ParseOptions(std::span<const std::string> args) {
     }
   }
   if (o.song && o.allSongs) throw UsageError{std::string(texts::kCliSongAndAllSongs)};
+  if (*o.format != OutputFormat::kA2t && (o.instruments || o.noteOffs)) {
+    throw UsageError{std::string(o.instruments ? "--instruments " : "--note-offs ") +
+                     std::string(texts::kCliA2tOnly)};
+  }
   return o;
 }
 
@@ -385,7 +395,7 @@ void DumpSong(Session& run, const std::string& name, const TempFile& tune, int s
 }
 
 void PrintReport(Session& run, const std::string& input, int song, const std::string& output,
-                 const GridChoice& grid, const ConversionFigures& f) {
+                 const GridChoice& grid, const ConversionFigures& f, const InstrumentPlan& plan) {
   const bool a2t = *run.options.format == OutputFormat::kA2t;
   std::ostream& out = run.out;
   if (run.options.report == Report::kJson) {
@@ -399,7 +409,21 @@ void PrintReport(Session& run, const std::string& input, int song, const std::st
         << "\",\"speed\":" << int{grid.speed} << ",\"skip\":" << int{grid.skip} << ",\"voices\":["
         << voice(f.voices[0]) << "," << voice(f.voices[1]) << "," << voice(f.voices[2])
         << "],\"all\":" << voice(f.all) << ",\"rows\":" << f.rows << ",\"patterns\":" << f.patterns
-        << ",\"patterns_beyond_header\":" << f.beyondHeader << "}\n";
+        << ",\"patterns_beyond_header\":" << f.beyondHeader;
+    if (plan.options.instruments) {
+      out << ",\"instruments\":[";
+      for (std::size_t i = 0; i < plan.instruments.size(); ++i) {
+        const InstrumentPlan::Instrument& ins = plan.instruments[i];
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X%02X", ins.sound.attackDecay, ins.sound.sustainRelease);
+        out << (i > 0 ? "," : "") << "{\"number\":" << i + 1 << ",\"sound\":\""
+            << WaveClassName(ins.sound.wave) << "\",\"adsr\":\"" << hex
+            << "\",\"notes\":" << ins.notes << "}";
+      }
+      out << "]";
+    }
+    if (plan.options.noteOffs) out << ",\"key_offs\":" << plan.keyOffs;
+    out << "}\n";
     return;
   }
   char line[128];
@@ -417,6 +441,17 @@ void PrintReport(Session& run, const std::string& input, int song, const std::st
   out << "rows " << Grouped(f.rows) << ", patterns " << Grouped(f.patterns);
   if (a2t) out << ", beyond the 64 in the header " << Grouped(f.beyondHeader);
   out << "\n";
+  if (plan.options.instruments) {
+    out << "instrument  sound          ADSR       notes\n";
+    for (std::size_t i = 0; i < plan.instruments.size(); ++i) {
+      const InstrumentPlan::Instrument& ins = plan.instruments[i];
+      std::snprintf(line, sizeof line, "%-11zu %-12s   %02X%02X  %10s\n", i + 1,
+                    std::string(WaveClassName(ins.sound.wave)).c_str(), ins.sound.attackDecay,
+                    ins.sound.sustainRelease, Grouped(ins.notes).c_str());
+      out << line;
+    }
+  }
+  if (plan.options.noteOffs) out << "key-offs " << Grouped(plan.keyOffs) << "\n";
 }
 
 // Converts the loaded table into `output` ("-": standard output).
@@ -443,9 +478,12 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     BuildCrcTable(t);
     return t;
   }();
+  const InstrumentPlan plan =
+      a2t ? PlanInstruments(store, settings, {run.options.instruments, run.options.noteOffs})
+          : InstrumentPlan{};
   const auto write = [&](ByteStream& stream) {
     if (a2t) {
-      a2t::WriteA2tModule(stream, store, settings, crc);
+      a2t::WriteA2tModule(stream, store, settings, crc, plan.Additions());
     } else {
       sng::WriteSngSong(stream, store, settings);
     }
@@ -476,7 +514,8 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     run.Warning(name, std::string(texts::kCliNoNotes) + " (" + Grouped(figures.all.gateOns) +
                           " gate-ons in the table)");
   }
-  if (run.options.report != Report::kNone) PrintReport(run, input, song, output, grid, figures);
+  if (run.options.report != Report::kNone)
+    PrintReport(run, input, song, output, grid, figures, plan);
   if (!run.options.outputDir) {
     run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
   }

@@ -23,6 +23,9 @@ inline constexpr std::string_view kCliUsage =
     "                         least 95 % of the gate-ons on row starts, and its best\n"
     "                         skip. --speed N alone keeps skip 0; --skip alone (a number\n"
     "                         or auto) keeps speed 6.\n"
+    "  --instruments          A2T: one instrument per distinct sound of the voices (waveform,\n"
+    "                         pulse width, ADSR), named in every note that starts with it\n"
+    "  --note-offs            A2T: a key-off where a voice's gate closes without a new note\n"
     "  --report[=json]        figures of the conversion on standard output\n"
     "  -o, --output-dir DIR   convert every INPUT into DIR (names from the inputs)\n"
     "SID tunes only:\n"
@@ -60,6 +63,7 @@ inline constexpr std::string_view kCliNoSongLengths =
     "--length auto needs --songlengths FILE or the HVSC_BASE environment variable";
 inline constexpr std::string_view kCliOutputIsInput = "OUTPUT is the input file";
 inline constexpr std::string_view kCliOutputTwice = "another INPUT gives the same OUTPUT";
+inline constexpr std::string_view kCliA2tOnly = "applies to an A2T module only";
 inline constexpr std::string_view kCliTuneOnly = "applies to a SID tune only";
 inline constexpr std::string_view kCliEmptyTable = "the table has no lines after its preamble";
 inline constexpr std::string_view kCliTableTooLong =

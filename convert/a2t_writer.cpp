@@ -1,6 +1,7 @@
 #include "convert/a2t_writer.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "convert/little_endian.h"
@@ -47,11 +48,27 @@ std::uint8_t MapNote(std::uint8_t voiceNote) {
 }
 
 void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings settings,
-                    const CrcTableType& crcTable) {
-  out.Write(A2tHeaderTemplate);
+                    const CrcTableType& crcTable, const A2tAdditions& additions) {
+  const std::size_t block0Size =
+      additions.instrumentBlock.empty() ? kBlock0Size : additions.instrumentBlock.size();
+  if (block0Size != kBlock0Size && block0Size != kInstrumentBlockSize) {
+    throw std::invalid_argument("A2T instrument block of " + std::to_string(block0Size) + " bytes");
+  }
+  if (additions.instrumentBlock.empty()) {
+    out.Write(A2tHeaderTemplate);
+  } else {
+    // The template with block 0's length field and contents replaced.
+    std::array<std::uint8_t, kBlock0Offset> start{};
+    std::copy_n(A2tHeaderTemplate.begin(), kBlock0Offset, start.begin());
+    PutLe16(start, kLengthsOffset, static_cast<std::uint16_t>(block0Size));
+    out.Write(start);
+    out.Write(additions.instrumentBlock);
+    out.Write(std::span(A2tHeaderTemplate).subspan(kOrderListOffset));
+  }
 
   std::array<std::uint8_t, kPatternSize> pattern{};
   std::size_t row = 0;
+  std::uint32_t rowNumber = 0;
   std::size_t patternsWritten = 0;  // no upper limit: a long dump at speed 1 gives hundreds
   WalkRows(store, settings.Speed, settings.LineSkip,
            [&](std::uint16_t, const RowNotes& notes, bool isLast) {
@@ -60,6 +77,10 @@ void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings 
              for (std::size_t c = 0; c < kChannels; ++c) {
                cells[c * kCellSize] = c < kVoiceCount ? MapNote(notes.voice[c]) : kEmptyChannelNote;
              }
+             if (additions.editRow) {
+               additions.editRow(rowNumber, std::span<std::uint8_t, kRowSize>(cells, kRowSize));
+             }
+             ++rowNumber;
              if (++row == kRows || isLast) {
                out.Write(pattern);
                ++patternsWritten;
@@ -72,12 +93,13 @@ void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings 
   for (; patternsWritten < kMinPatterns; ++patternsWritten) out.Write(pattern);
 
   // The checksum covers blocks 0 to 5 as written, then the six length fields.
-  std::vector<std::uint8_t> readBack(kChecksummedSize);
+  const std::size_t checksummed = kChecksummedSize - kBlock0Size + block0Size;
+  std::vector<std::uint8_t> readBack(checksummed);
   out.Seek(0);
   out.Read(readBack);
   std::uint32_t crc = 0xFFFFFFFFu;
   crc = CrcUpdate(crcTable, readBack.data() + kBlock0Offset,
-                  static_cast<std::uint32_t>(kChecksummedSize - kBlock0Offset), crc);
+                  static_cast<std::uint32_t>(checksummed - kBlock0Offset), crc);
   crc = CrcUpdate(crcTable, readBack.data() + kLengthsOffset,
                   static_cast<std::uint32_t>(2 * kBlockCount), crc);
 

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "convert/byte_file.h"
@@ -31,6 +33,9 @@ inline constexpr std::size_t kBlock0Size = 13;
 inline constexpr std::size_t kOrderListOffset = 48;  // block 1
 inline constexpr std::size_t kOrderListSize = 128;
 inline constexpr std::size_t kHeaderSize = 176;
+// Block 0 when it holds the 250 instrument slots of 13 bytes: the tracker takes a block as
+// stored (not packed) only when its length field equals its unpacked size.
+inline constexpr std::size_t kInstrumentBlockSize = 3250;
 
 inline constexpr std::size_t kRows = 64;
 inline constexpr std::size_t kChannels = 9;
@@ -60,9 +65,21 @@ extern const std::array<std::uint8_t, kHeaderSize> A2tHeaderTemplate;
 // would be 245..255, which the tracker plays as key-off.
 std::uint8_t MapNote(std::uint8_t voiceNote);
 
-// Writes the module to `out` and closes it. Throws IoError from the stream.
+// What a module may carry beyond the notes. Without additions the module is byte for byte
+// what the notes alone give.
+struct A2tAdditions {
+  // Empty: block 0 is the 13 zero bytes, which the tracker ignores. Otherwise exactly
+  // kInstrumentBlockSize bytes; the module is then 3,237 bytes longer, every pattern lies
+  // that much further on, and the checksum covers the longer block.
+  std::span<const std::uint8_t> instrumentBlock;
+  // Called for every converted row after its notes are stored, with the row's 9 cells.
+  std::function<void(std::uint32_t row, std::span<std::uint8_t, kRowSize> cells)> editRow;
+};
+
+// Writes the module to `out` and closes it. Throws IoError from the stream, and
+// std::invalid_argument for an instrument block of another size.
 void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings settings,
-                    const CrcTableType& crcTable);
+                    const CrcTableType& crcTable, const A2tAdditions& additions = {});
 // Creates the file at `path` (replacing it) and writes the module into it.
 void WriteA2tFile(const std::string& path, const DumpStore& store, ConversionSettings settings,
                   const CrcTableType& crcTable);

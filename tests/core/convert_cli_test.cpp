@@ -19,6 +19,7 @@
 #include "cli/files.h"
 #include "cli/songlengths.h"
 #include "convert/a2t_writer.h"
+#include "convert/instruments.h"
 #include "convert/sng_writer.h"
 #include "table_fixture.h"
 
@@ -193,6 +194,9 @@ TEST_F(ConvertCli, UsageErrorsAreOneLineAndStatusTwo) {
       {{table_, (dir_ / "out.txt").string()}, "cannot tell the format"},
       {{"--song", "2", table_, out}, table_ + ": --song applies to a SID tune only"},
       {{"--gate-ons", table_, out}, "applies to a SID tune only"},
+      {{"--instruments", table_, out}, "--instruments applies to an A2T module only"},
+      {{"--note-offs", "-o", dir_.string(), "--format", "sng", table_},
+       "--note-offs applies to an A2T module only"},
       {{"--length", "901", table_, out}, "out of range (1..900)"},
       {{"--length", "auto", table_, out}, "--length auto needs --songlengths FILE"},
       {{"--format", "sng", table_, table_}, "OUTPUT is the input file"},
@@ -568,6 +572,41 @@ TEST_F(ConvertCli, ReportFigures) {
                             "3             20          6         14\n"
                             "all           87         73         14\n"
                             "rows 67, patterns 64, beyond the 64 in the header 0\n");
+}
+
+// The instruments made and the key-offs, in both report forms; the module is the core's.
+TEST_F(ConvertCli, ReportListsInstruments) {
+  const std::string out = (dir_ / "o.a2t").string();
+  const std::vector<std::string> options = {
+      "--instruments", "--note-offs", "--speed", "1", "--skip", "0"};
+  std::vector<std::string> args = options;
+  args.insert(args.begin(), "--report");
+  args.insert(args.end(), {table_, out});
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  const std::string text = out_.str();
+  EXPECT_NE(text.find("rows 4, patterns 64, beyond the 64 in the header 0\n"
+                      "instrument  sound          ADSR       notes\n"
+                      "1           narrow pulse   0000           2\n"
+                      "2           sawtooth       0000           1\n"
+                      "key-offs 1\n"),
+            std::string::npos)
+      << text;
+  args[0] = "--report=json";
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  EXPECT_NE(out_.str().find(",\"instruments\":[{\"number\":1,\"sound\":\"narrow pulse\","
+                            "\"adsr\":\"0000\",\"notes\":2},{\"number\":2,\"sound\":"
+                            "\"sawtooth\",\"adsr\":\"0000\",\"notes\":1}],\"key_offs\":1}\n"),
+            std::string::npos)
+      << out_.str();
+
+  DumpStore store;
+  testing::LoadLines(lines_, store);
+  const InstrumentPlan plan = PlanInstruments(store, {1, 0}, {true, true});
+  CrcTableType crc;
+  BuildCrcTable(crc);
+  MemoryStream m;
+  a2t::WriteA2tModule(m, store, {1, 0}, crc, plan.Additions());
+  EXPECT_EQ(ReadFile(out), std::string(m.bytes().begin(), m.bytes().end()));
 }
 
 // Several inputs into a folder: a failure in the middle is named, the others are written.

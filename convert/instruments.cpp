@@ -1,0 +1,301 @@
+#include "convert/instruments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovarel {
+
+namespace {
+
+namespace slot = instrument_slot;
+
+// Positions (from 1) within voice 0's block of the fields a gate-on line shows when they
+// changed; dots stand for "as on the last line that showed it". Voice v adds 28 * v.
+constexpr std::size_t kAttackDecayPos = 28;     // two hex digits
+constexpr std::size_t kSustainReleasePos = 30;  // two hex digits
+constexpr std::size_t kPulsePos = 33;           // three hex digits, 12 bits
+
+// Waveform bits of the SID's control register.
+constexpr std::uint8_t kNoiseBit = 0x80;
+constexpr std::uint8_t kPulseBit = 0x40;
+constexpr std::uint8_t kSawtoothBit = 0x20;
+constexpr std::uint8_t kGateBit = 0x01;
+
+// A pulse between these widths (of 4,096) sounds hollow like a square wave; narrower
+// pulses sound thin and nasal, with strong upper harmonics.
+constexpr std::uint16_t kWidePulseMin = 0x600;
+constexpr std::uint16_t kWidePulseMax = 0xA00;
+
+// The SID's envelope times per rate nibble: attack from 0 to peak; decay and release take
+// three times as long for the same nibble.
+constexpr double kSidAttackMs[16] = {2,   8,   16,  24,  38,   56,   68,   80,
+                                     100, 250, 500, 800, 1000, 3000, 5000, 8000};
+constexpr double kSidDecayFactor = 3.0;
+// The OPL's envelope at rate 1; each rate step above halves the time.
+constexpr double kOplAttackRate1Ms = 2826.0;
+constexpr double kOplDecayRate1Ms = 39281.0;  // decay or release to -96 dB
+
+// The multiplier code that doubles a code's factor (codes 0..15 give 1/2, 1, 2, ..., 10, 10,
+// 12, 12, 15, 15). Factors above 7 have no double; they stay at the largest, 15.
+constexpr std::uint8_t kDoubledMultiplier[16] = {1,  2,  4,  6,  8,  10, 12, 14,
+                                                 15, 15, 15, 15, 15, 15, 15, 15};
+
+// The operator patch of one waveform class, before the doubling and without the envelope,
+// found by matching the first 12 harmonics of each patch on an OPL emulator to the SID
+// waveform's spectrum. A starting point for the musician, not a verdict.
+struct Patch {
+  std::uint8_t modCharacter, carCharacter;  // 0x20
+  std::uint8_t modLevel, carLevel;          // 0x40
+  std::uint8_t modWaveform, carWaveform;    // 0xE0
+  std::uint8_t connection;                  // 0xC0
+};
+// In every patch bit 5 of 0x20 holds the envelope at its sustain level while the key is
+// down, as the SID's does while the gate is open; the low nibble is the frequency
+// multiplier. 0x40 = 0 plays the carrier at full level; the modulator's level sets how much
+// it brightens the carrier. 0xC0 0x0C/0x0E: frequency modulation (connection 0) with the
+// modulator fed back into itself at strength 6 or 7, which adds the upper harmonics.
+constexpr Patch kPatches[] = {
+    // Triangle: soft, odd harmonics falling fast: a little modulation of a sine carrier.
+    {0x22, 0x21, 0x2C, 0x00, 0x01, 0x00, 0x0C},
+    // Sawtooth: all harmonics, falling slowly: stronger modulation, half-sine carrier.
+    {0x22, 0x21, 0x1A, 0x00, 0x01, 0x01, 0x0C},
+    // Square-like pulse: odd harmonics: a sine modulator at twice the carrier's frequency.
+    {0x22, 0x21, 0x1F, 0x00, 0x00, 0x00, 0x0E},
+    // Narrow pulse: a modulator four times the carrier's frequency at full level.
+    {0x24, 0x21, 0x0C, 0x00, 0x01, 0x01, 0x0E},
+    // Noise: the modulator at the top multiplier fed back at full strength turns chaotic;
+    // its spectrum is nearly flat (flatness 0.51-0.56 measured; white noise gives 0.57).
+    {0x2F, 0x2F, 0x00, 0x00, 0x00, 0x00, 0x0E},
+};
+static_assert(std::size(kPatches) == static_cast<std::size_t>(WaveClass::kNoise) + 1);
+
+std::uint8_t DoubleMultiplier(std::uint8_t character) {
+  return static_cast<std::uint8_t>((character & 0xF0) | kDoubledMultiplier[character & 0x0F]);
+}
+
+// The OPL rate (1..15) whose time comes nearest to `ms` on a log scale.
+std::uint8_t OplRate(double ms, double rate1Ms) {
+  const long rate = 1 + std::lround(std::log2(rate1Ms / ms));
+  return static_cast<std::uint8_t>(std::clamp(rate, 1L, 15L));
+}
+
+// The SID's sustain nibble is a linear share of the peak (n / 15); the OPL's sustain level
+// attenuates in steps of 3 dB, 15 being -93 dB, as good as silence.
+std::uint8_t OplSustainLevel(std::uint8_t sidSustain) {
+  if (sidSustain == 0) return 15;
+  const double db = 20.0 * std::log10(15.0 / sidSustain);
+  return static_cast<std::uint8_t>(std::clamp(std::lround(db / 3.0), 0L, 15L));
+}
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A hex field of `digits` characters at `pos`, when the line shows it.
+bool ReadHex(const DumpStore& store, std::size_t line, std::size_t pos, int digits,
+             std::uint16_t& value) {
+  std::uint16_t v = 0;
+  for (int i = 0; i < digits; ++i) {
+    const char c = store.CharAt(line, pos + static_cast<std::size_t>(i));
+    if (!IsHex(c)) return false;
+    v = static_cast<std::uint16_t>(v << 4 | HexDigitValue(c));
+  }
+  value = v;
+  return true;
+}
+
+// A voice's registers as the table has shown them up to a line.
+struct VoiceState {
+  std::uint16_t control = 0;
+  std::uint16_t attackDecay = 0;
+  std::uint16_t sustainRelease = 0;
+  std::uint16_t pulse = 0;
+
+  void Read(const DumpStore& store, std::size_t line, std::size_t d) {
+    ReadHex(store, line, kControlHighPos + d, 2, control);
+    ReadHex(store, line, kAttackDecayPos + d, 2, attackDecay);
+    ReadHex(store, line, kSustainReleasePos + d, 2, sustainRelease);
+    ReadHex(store, line, kPulsePos + d, 3, pulse);
+  }
+  bool Gate() const { return (control & kGateBit) != 0; }
+  VoiceSound Sound() const {
+    return {ClassifyWave(static_cast<std::uint8_t>(control), pulse),
+            static_cast<std::uint8_t>(attackDecay), static_cast<std::uint8_t>(sustainRelease)};
+  }
+};
+
+// The line whose note the row gives for the voice, under the note rule: the row's first
+// line shows the gate bit set, and the earliest line of the window that shows the gate bit
+// set without the noise bit gives the note.
+std::optional<std::size_t> NoteLine(const DumpStore& store, std::size_t first, std::size_t d,
+                                    std::uint8_t speed) {
+  if ((HexDigitValue(store.CharAt(first, kControlLowPos + d)) & 0x1) == 0) return std::nullopt;
+  for (std::size_t line = first; line < first + speed; ++line) {
+    const bool noise = (HexDigitValue(store.CharAt(line, kControlHighPos + d)) & 0x8) != 0;
+    const bool gate = (HexDigitValue(store.CharAt(line, kControlLowPos + d)) & 0x1) != 0;
+    if (gate && !noise) return line;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+WaveClass ClassifyWave(std::uint8_t control, std::uint16_t pulseWidth) {
+  if ((control & kNoiseBit) != 0) return WaveClass::kNoise;
+  if ((control & kPulseBit) != 0) {
+    const std::uint16_t width = pulseWidth & 0xFFF;
+    return width >= kWidePulseMin && width <= kWidePulseMax ? WaveClass::kPulseWide
+                                                            : WaveClass::kPulseNarrow;
+  }
+  if ((control & kSawtoothBit) != 0) return WaveClass::kSawtooth;
+  return WaveClass::kTriangle;
+}
+
+std::string_view WaveClassName(WaveClass wave) {
+  switch (wave) {
+    case WaveClass::kTriangle:
+      return "triangle";
+    case WaveClass::kSawtooth:
+      return "sawtooth";
+    case WaveClass::kPulseWide:
+      return "pulse";
+    case WaveClass::kPulseNarrow:
+      return "narrow pulse";
+    case WaveClass::kNoise:
+      return "noise";
+  }
+  return "";
+}
+
+InstrumentBytes MakeInstrument(const VoiceSound& sound) {
+  const Patch& p = kPatches[static_cast<std::size_t>(sound.wave)];
+  InstrumentBytes b{};
+  b[slot::kModCharacter] = DoubleMultiplier(p.modCharacter);
+  b[slot::kCarCharacter] = DoubleMultiplier(p.carCharacter);
+  b[slot::kModLevel] = p.modLevel;
+  b[slot::kCarLevel] = p.carLevel;
+
+  // The carrier's envelope is the voice's: what the listener hears as the note's shape.
+  const double attackMs = kSidAttackMs[sound.attackDecay >> 4];
+  const double decayMs = kSidAttackMs[sound.attackDecay & 0x0F] * kSidDecayFactor;
+  const double releaseMs = kSidAttackMs[sound.sustainRelease & 0x0F] * kSidDecayFactor;
+  const std::uint8_t release = OplRate(releaseMs, kOplDecayRate1Ms);
+  b[slot::kCarAttackDecay] = static_cast<std::uint8_t>(OplRate(attackMs, kOplAttackRate1Ms) << 4 |
+                                                       OplRate(decayMs, kOplDecayRate1Ms));
+  b[slot::kCarSustainRelease] =
+      static_cast<std::uint8_t>(OplSustainLevel(sound.sustainRelease >> 4) << 4 | release);
+  // The modulator's envelope is fixed: at once at full level (attack 15), never decaying
+  // (decay 0, sustain level 0), so the timbre stays the same through the note; it fades with
+  // the carrier when the key is let go.
+  b[slot::kModAttackDecay] = 0xF0;
+  b[slot::kModSustainRelease] = release;
+
+  b[slot::kModWaveform] = p.modWaveform;
+  b[slot::kCarWaveform] = p.carWaveform;
+  b[slot::kConnection] = p.connection;
+  b[slot::kPanning] = 0;
+  b[slot::kFineTune] = 0;
+  return b;
+}
+
+InstrumentPlan PlanInstruments(const DumpStore& store, ConversionSettings settings,
+                               InstrumentOptions options) {
+  InstrumentPlan plan;
+  plan.options = options;
+  if (!options.instruments && !options.noteOffs) return plan;
+  plan.rows.resize(RowCount(store.DumpLineCount, settings.Speed, settings.LineSkip));
+
+  const auto instrumentFor = [&plan](const VoiceSound& sound) -> std::uint8_t {
+    auto& list = plan.instruments;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].sound == sound) return static_cast<std::uint8_t>(i + 1);
+    }
+    if (list.size() < slot::kSlots) {
+      list.push_back({sound, 0});
+      return static_cast<std::uint8_t>(list.size());
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].sound.wave == sound.wave) return static_cast<std::uint8_t>(i + 1);
+    }
+    return 1;
+  };
+
+  std::array<VoiceState, kVoiceCount> state{};
+  // Per voice: the gate closed after the line of the channel's last note; the channel was
+  // keyed off since its last note (or has had none, so there is nothing to end).
+  std::array<bool, kVoiceCount> offSinceNote{};
+  std::array<bool, kVoiceCount> keyedOff{};
+  keyedOff.fill(true);
+  std::size_t next = 2;  // the next line to read into the state; lines 0 and 1 are headings
+  std::uint32_t rowNumber = 0;
+  WalkRows(store, settings.Speed, settings.LineSkip,
+           [&](std::uint16_t first, const RowNotes& notes, bool) {
+             InstrumentPlan::RowCells& cells = plan.rows[rowNumber++];
+             for (; next < first; ++next) {
+               for (std::size_t v = 0; v < kVoiceCount; ++v) {
+                 state[v].Read(store, next, kVoiceColumnWidth * v);
+               }
+             }
+             std::array<std::optional<std::size_t>, kVoiceCount> noteLine{};
+             std::array<VoiceSound, kVoiceCount> sound{};
+             for (std::size_t v = 0; v < kVoiceCount; ++v) {
+               if (a2t::MapNote(notes.voice[v]) != 0) {
+                 noteLine[v] = NoteLine(store, first, kVoiceColumnWidth * v, settings.Speed);
+               }
+             }
+             for (; next < std::size_t{first} + settings.Speed; ++next) {
+               for (std::size_t v = 0; v < kVoiceCount; ++v) {
+                 const bool gateWas = state[v].Gate();
+                 state[v].Read(store, next, kVoiceColumnWidth * v);
+                 if (noteLine[v] == next) {
+                   sound[v] = state[v].Sound();
+                   offSinceNote[v] = false;
+                   keyedOff[v] = false;
+                 } else if (gateWas && !state[v].Gate()) {
+                   offSinceNote[v] = true;
+                 }
+               }
+             }
+             for (std::size_t v = 0; v < kVoiceCount; ++v) {
+               if (noteLine[v]) {
+                 if (options.instruments) {
+                   cells.instrument[v] = instrumentFor(sound[v]);
+                   ++plan.instruments[cells.instrument[v] - 1u].notes;
+                 }
+               } else if (options.noteOffs && offSinceNote[v] && !keyedOff[v] && !state[v].Gate() &&
+                          a2t::MapNote(notes.voice[v]) == 0) {
+                 // A note whose gate closes in its own row is ended on the next row.
+                 cells.keyOff[v] = true;
+                 keyedOff[v] = true;
+                 ++plan.keyOffs;
+               }
+             }
+           });
+
+  if (options.instruments) {
+    plan.block.assign(slot::kBlockSize, 0);
+    for (std::size_t i = 0; i < plan.instruments.size(); ++i) {
+      const InstrumentBytes b = MakeInstrument(plan.instruments[i].sound);
+      std::copy(b.begin(), b.end(),
+                plan.block.begin() + static_cast<std::ptrdiff_t>(i * slot::kSize));
+    }
+  }
+  return plan;
+}
+
+a2t::A2tAdditions InstrumentPlan::Additions() const {
+  a2t::A2tAdditions a;
+  if (!options.instruments && !options.noteOffs) return a;
+  a.instrumentBlock = block;
+  a.editRow = [this](std::uint32_t row, std::span<std::uint8_t, a2t::kRowSize> cells) {
+    if (row >= rows.size()) return;
+    const RowCells& rc = rows[row];
+    for (std::size_t v = 0; v < kVoiceCount; ++v) {
+      if (rc.instrument[v] != 0) cells[v * a2t::kCellSize + 1] = rc.instrument[v];
+      if (rc.keyOff[v]) cells[v * a2t::kCellSize] = kKeyOffNote;
+    }
+  };
+  return a;
+}
+
+}  // namespace tovarel
