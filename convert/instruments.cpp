@@ -243,7 +243,12 @@ InstrumentPlan PlanInstruments(const DumpStore& store, ConversionSettings settin
                  noteLine[v] = NoteLine(store, first, kVoiceColumnWidth * v, settings.Speed);
                }
              }
+             // A gate that closes in the second half of a row is nearer to the next row's
+             // start, where the key-off then goes (the next row's note, if any, ends the old
+             // one by itself).
+             std::array<bool, kVoiceCount> offLate{};
              for (; next < std::size_t{first} + settings.Speed; ++next) {
+               const bool late = 2 * (next - first) >= settings.Speed;
                for (std::size_t v = 0; v < kVoiceCount; ++v) {
                  const bool gateWas = state[v].Gate();
                  state[v].Read(store, next, kVoiceColumnWidth * v);
@@ -253,6 +258,7 @@ InstrumentPlan PlanInstruments(const DumpStore& store, ConversionSettings settin
                    keyedOff[v] = false;
                  } else if (gateWas && !state[v].Gate()) {
                    offSinceNote[v] = true;
+                   offLate[v] = late;
                  }
                }
              }
@@ -262,8 +268,8 @@ InstrumentPlan PlanInstruments(const DumpStore& store, ConversionSettings settin
                    cells.instrument[v] = instrumentFor(sound[v]);
                    ++plan.instruments[cells.instrument[v] - 1u].notes;
                  }
-               } else if (options.noteOffs && offSinceNote[v] && !keyedOff[v] && !state[v].Gate() &&
-                          a2t::MapNote(notes.voice[v]) == 0) {
+               } else if (options.noteOffs && offSinceNote[v] && !keyedOff[v] && !offLate[v] &&
+                          !state[v].Gate() && a2t::MapNote(notes.voice[v]) == 0) {
                  // A note whose gate closes in its own row is ended on the next row.
                  cells.keyOff[v] = true;
                  keyedOff[v] = true;
