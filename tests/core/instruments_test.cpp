@@ -163,36 +163,37 @@ TEST(Instruments, WaveClasses) {
             (InstrumentBytes{0x2F, 0x2F, 0x00, 0x00, 0xF0, 0x12, 0x02, 0x02, 0, 0, 0x0E, 0, 0}));
 }
 
-// Key-offs, speed 2: voice 0's gate closes on its own row, inside a note's row (ended on the
-// next row), and again while the channel is already keyed off.
+// Key-offs, speed 2: voice 0's gate closes on its own row, inside a note's row or late in a
+// row (both ended on the next row), and again while the channel is already keyed off.
 TEST(Instruments, KeyOffsWhereTheGateCloses) {
-  const std::vector<std::string> lines = {
-      Line({"C-4", "41"}),
-      Line({}),  // row 0: note
-      Line({"...", "40"}),
-      Line({}),  // row 1: gate off: key-off
-      Line({}),
-      Line({}),  // row 2: nothing
-      Line({"D-4", "41"}),
-      Line({"...", "40"}),  // row 3: note, gate off after it
-      Line({}),
-      Line({}),  // row 4: key-off for row 3's note
-      Line({"...", "41"}),
-      Line({"...", "40"}),  // row 5: a gate without a note, closed
-      Line({"E-4", "41"}),
-      Line({"...", "40"}),  // row 6: note, gate off ...
-      Line({"...", "41"}),
-      Line({}),  // row 7: ... and open again: no key-off
+  // Voice 0 on the two lines of each row.
+  const std::pair<Voice, Voice> rows[] = {
+      {{"C-4", "41"}, {}},             // row 0: note
+      {{"...", "40"}, {}},             // row 1: gate off: key-off
+      {{}, {}},                        // row 2: nothing
+      {{"D-4", "41"}, {"...", "40"}},  // row 3: note, gate off after it
+      {{}, {}},                        // row 4: key-off for row 3's note
+      {{"...", "41"}, {"...", "40"}},  // row 5: a gate without a note, closed
+      {{"E-4", "41"}, {"...", "40"}},  // row 6: note, gate off ...
+      {{"...", "41"}, {}},             // row 7: ... and open again: no key-off
+      {{"F-4", "41"}, {}},             // row 8: note
+      {{}, {"...", "40"}},             // row 9: gate off late in the row ...
+      {{}, {}},                        // row 10: ... keyed off here
   };
+  std::vector<std::string> lines;
+  for (const auto& [a, b] : rows) {
+    lines.push_back(Line(a));
+    lines.push_back(Line(b));
+  }
   const Module m = Convert(lines, 2, {.noteOffs = true});
   const Bytes& b = m.bytes;
   ASSERT_EQ(b.size(), 147632u);  // no instrument block
-  const int expected[] = {37, 255, 0, 39, 255, 0, 41, 0};
+  const int expected[] = {37, 255, 0, 39, 255, 0, 41, 0, 42, 0, 255};
   for (std::size_t row = 0; row < std::size(expected); ++row) {
     EXPECT_EQ(Cell(b, row, 0, 0, 176), expected[row]) << "row " << row;
     EXPECT_EQ(Cell(b, row, 0, 1, 176), 0) << "row " << row;
   }
-  EXPECT_EQ(m.plan.keyOffs, 2u);
+  EXPECT_EQ(m.plan.keyOffs, 3u);
   const Module without = Convert(lines, 2, {});
   EXPECT_EQ(Cell(without.bytes, 1, 0, 0, 176), 0);
   EXPECT_EQ(Cell(without.bytes, 4, 0, 0, 176), 0);

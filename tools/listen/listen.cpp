@@ -37,7 +37,7 @@ constexpr int kRate = 44100;
 constexpr int kTicksPerSecond = 50;                    // the module's tempo, the SID's frame rate
 constexpr int kTickSamples = kRate / kTicksPerSecond;  // 882: one pitch step
 constexpr int kVoices = 3;
-constexpr int kMaxLag = 25; // steps tried either way to line the two renders up
+constexpr int kMaxLag = 25;  // steps tried either way to line the two renders up
 
 // The module as the tracker reads it: version 4, six 16-bit block lengths at 23, block 0
 // (instruments, 250 x 13 bytes when stored whole) at 35, then the order list and patterns of
