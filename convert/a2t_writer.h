@@ -65,6 +65,9 @@ extern const std::array<std::uint8_t, kHeaderSize> A2tHeaderTemplate;
 // would be 245..255, which the tracker plays as key-off.
 std::uint8_t MapNote(std::uint8_t voiceNote);
 
+// The patterns a module of `rows` converted rows holds: one per 64 rows, at least 64.
+std::size_t PatternCount(std::uint32_t rows);
+
 // What a module may carry beyond the notes. Without additions the module is byte for byte
 // what the notes alone give.
 struct A2tAdditions {
