@@ -36,7 +36,7 @@ constexpr double kOplAttackRate1Ms = 2826.0;
 constexpr double kOplDecayRate1Ms = 39281.0;  // decay or release to -96 dB
 
 // The multiplier code that doubles a code's factor (codes 0..15 give 1/2, 1, 2, ..., 10, 10,
-// 12, 12, 15, 15). Factors above 7 have no double; they stay at the largest, 15.
+// 12, 12, 15, 15). From factor 7 up there is no exact double; they take code 14 or 15 (x15).
 constexpr std::uint8_t kDoubledMultiplier[16] = {1,  2,  4,  6,  8,  10, 12, 14,
                                                  15, 15, 15, 15, 15, 15, 15, 15};
 

@@ -68,7 +68,8 @@ struct VoiceSound {
 
 // The class of a control byte's waveform bits with the voice's 12-bit pulse width. Noise
 // wins over everything (it drowns the other waveforms on a real chip), then pulse, then
-// sawtooth; a combined waveform sounds closest to its loudest part.
+// sawtooth; a combined waveform sounds closest to its loudest part. (The note rule skips
+// lines with the noise bit, so no note of today's rows starts with noise.)
 WaveClass ClassifyWave(std::uint8_t control, std::uint16_t pulseWidth);
 
 // The patch for a sound, with the multipliers doubled: the tracker plays a note byte one
