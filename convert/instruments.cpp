@@ -33,7 +33,10 @@ constexpr double kSidAttackMs[16] = {2,   8,   16,  24,  38,   56,   68,   80,
 constexpr double kSidDecayFactor = 3.0;
 // The OPL's envelope at rate 1; each rate step above halves the time.
 constexpr double kOplAttackRate1Ms = 2826.0;
-constexpr double kOplDecayRate1Ms = 39281.0;  // decay or release to -96 dB
+// Decay or release at rate 1 takes 39,281 ms to -96 dB, falling evenly in dB. The SID's
+// envelope counts 8 bits, so its decay or release ends some 48 dB down: its time is matched
+// with the OPL's time to -48 dB, half of that.
+constexpr double kOplDecayRate1Ms = 39281.0 / 2;
 
 // The multiplier code that doubles a code's factor (codes 0..15 give 1/2, 1, 2, ..., 10, 10,
 // 12, 12, 15, 15). From factor 7 up there is no exact double; they take code 14 or 15 (x15).

@@ -81,11 +81,11 @@ TEST(Instruments, BlockZeroLayoutAndChecksum) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(b[23 + 2 * i] | b[24 + 2 * i] << 8, lengths[i]) << i;
 
   // Slot 1: a wide pulse with attack 0, decay 9, sustain 0, release 0. Multipliers 4 and 2
-  // (doubled); the carrier's attack rate 11 (2.8 ms against 2 ms), decay rate 7 (1.2 s
-  // against 750 ms), sustain level 15 (silent), release rate 14 (4.8 ms against 6 ms).
-  const Bytes pulse = {0x24, 0x22, 0x1F, 0x00, 0xF0, 0xB7, 0x0E, 0xFE, 0x00, 0x00, 0x0E, 0, 0};
-  // Slot 2: sawtooth, decay A (rate 6), sustain A (-3 dB: level 1), release 8 (rate 8).
-  const Bytes saw = {0x24, 0x22, 0x1A, 0x00, 0xF0, 0xB6, 0x08, 0x18, 0x01, 0x01, 0x0C, 0, 0};
+  // (doubled); the carrier's attack rate 11 (2.8 ms against 2 ms), decay rate 6 (614 ms to
+  // -48 dB against 750 ms), sustain level 15 (silent), release rate 13 (4.8 ms against 6 ms).
+  const Bytes pulse = {0x24, 0x22, 0x1F, 0x00, 0xF0, 0xB6, 0x0D, 0xFD, 0x00, 0x00, 0x0E, 0, 0};
+  // Slot 2: sawtooth, decay A (rate 5), sustain A (-3 dB: level 1), release 8 (rate 7).
+  const Bytes saw = {0x24, 0x22, 0x1A, 0x00, 0xF0, 0xB5, 0x07, 0x17, 0x01, 0x01, 0x0C, 0, 0};
   EXPECT_EQ(Bytes(b.begin() + 35, b.begin() + 48), pulse);
   EXPECT_EQ(Bytes(b.begin() + 48, b.begin() + 61), saw);
   for (std::size_t i = 61; i < 35 + 3250; ++i) ASSERT_EQ(b[i], 0) << i;
@@ -160,7 +160,7 @@ TEST(Instruments, WaveClasses) {
   // (attack F, decay F, sustain F, release F) gives the OPL's slow rates and sustain level 0.
   const InstrumentBytes noise = MakeInstrument({WaveClass::kNoise, 0xFF, 0xFF});
   EXPECT_EQ(noise,
-            (InstrumentBytes{0x2F, 0x2F, 0x00, 0x00, 0xF0, 0x12, 0x02, 0x02, 0, 0, 0x0E, 0, 0}));
+            (InstrumentBytes{0x2F, 0x2F, 0x00, 0x00, 0xF0, 0x11, 0x01, 0x01, 0, 0, 0x0E, 0, 0}));
 }
 
 // Key-offs, speed 2: voice 0's gate closes on its own row, inside a note's row or late in a
