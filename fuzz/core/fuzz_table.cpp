@@ -9,6 +9,7 @@
 #include "convert/a2t_writer.h"
 #include "convert/figures.h"
 #include "convert/gate_ons.h"
+#include "convert/instruments.h"
 #include "convert/notes.h"
 #include "convert/sng_writer.h"
 
@@ -32,6 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tovarel::a2t::WriteA2tModule(a2t, store, settings, crc);
   const std::size_t patterns = rows > 64 * 64 ? (rows + 63) / 64 : 64;
   if (a2t.bytes().size() != 176 + patterns * 2304) std::abort();
+
+  // With instruments and key-offs: block 0 of 3,250 bytes in place of 13, and every
+  // instrument that a cell names is one of those made.
+  const tovarel::InstrumentPlan plan = tovarel::PlanInstruments(store, settings, {true, true});
+  if (plan.rows.size() != rows || plan.instruments.size() > 250) std::abort();
+  for (const auto& row : plan.rows) {
+    for (const std::uint8_t instrument : row.instrument) {
+      if (instrument > plan.instruments.size()) std::abort();
+    }
+  }
+  static tovarel::MemoryStream withInstruments;
+  withInstruments.Clear();
+  tovarel::a2t::WriteA2tModule(withInstruments, store, settings, crc, plan.Additions());
+  if (withInstruments.bytes().size() != a2t.bytes().size() + 3237) std::abort();
 
   static tovarel::MemoryStream sng;
   sng.Clear();
