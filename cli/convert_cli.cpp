@@ -88,6 +88,10 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   if (figures.all.notes == 0) run.Warning(name, NoNoteText(figures));
   if (run.options.report != ReportFormat::kNone) {
     WriteReport(run.out, run.options.report, {input, song, output, format, settings, figures});
+    run.out.flush();
+    if (!run.out) {
+      throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
+    }
   }
   if (!run.options.outputDir) {
     run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
@@ -120,17 +124,6 @@ std::string OutputName(const ConvertOptions& o, const std::string& input, int so
 // Seconds to dump for each song, from --length, the song-length list, or the default.
 int SongSeconds(Session& run, const std::string& name, const std::string& tune, int song) {
   if (!run.options.lengthAuto) return run.options.length.value_or(kDefaultSeconds);
-  if (!run.songLengths) {
-    const std::string path =
-        run.options.songLengths
-            ? *run.options.songLengths
-            : (fs::path(run.env().hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
-    run.songLengths = LoadSongLengths(path);
-    if (run.songLengths->malformedLines() > 0) {
-      run.Warning(Shown(path), std::to_string(run.songLengths->malformedLines()) + " " +
-                                   std::string(texts::kCliMalformedSongLengths));
-    }
-  }
   const std::vector<int>* songs = run.songLengths->Find(Md5Hex(tune));
   if (songs == nullptr) {
     if (song <= 1) run.Warning(name, std::string(texts::kCliNotInSongLengths));
@@ -190,10 +183,10 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     attempt(out, [&] { ConvertTable(run, input, 0, out, store); });
     return outcomes;
   }
-  std::unique_ptr<TempFile> tune;
+  std::unique_ptr<UnnamedFile> tune;
   try {
-    tune = TempFile::Create(run.env().tempDir, "tovarel-tune-");
-    WriteWhole(*tune, loaded.tuneBytes);
+    tune = UnnamedFile::Create(run.env().tempDir);
+    tune->Write(loaded.tuneBytes);
   } catch (const std::exception& e) {
     outcomes.push_back({output, name + ": " + OneLine(e.what())});
     run.Line(outcomes.back().failure);
@@ -234,12 +227,47 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
   Session run{o, out, err, false, std::nullopt};
   std::set<std::string> outputsSeen;
 
+  // What can fail before the first input is read and dumped fails here: the output's folder
+  // and the song-length list.
   if (!o.outputDir) {
     std::error_code ec;
     if (o.files[0] != "-" && o.files[1] != "-" && fs::equivalent(o.files[0], o.files[1], ec)) {
       err << kPrefix << Shown(o.files[1]) << ": " << texts::kCliOutputIsInput << "\n";
       return kExitUsage;
     }
+    const std::string& output = o.files[1];
+    if (output != "-" && !IsSpecialFile(output) && !fs::is_directory(FolderOf(output), ec)) {
+      const int reason = fs::exists(FolderOf(output), ec) ? ENOTDIR : ENOENT;
+      run.Line(IoError(texts::kIoCreate, output, std::strerror(reason)).what());
+      return kExitFailure;
+    }
+  } else {
+    std::error_code ec;
+    if (!fs::is_directory(*o.outputDir, ec)) {
+      run.Line(Shown(*o.outputDir) + ": " +
+               std::string(fs::exists(*o.outputDir, ec) ? texts::kCliNotAFolder
+                                                        : texts::kCliNoOutputFolder));
+      return kExitFailure;
+    }
+  }
+  if (o.lengthAuto) {
+    const std::string path =
+        o.songLengths
+            ? *o.songLengths
+            : (fs::path(o.environment.hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
+    try {
+      run.songLengths = LoadSongLengths(path);
+    } catch (const std::exception& e) {
+      run.Line(OneLine(e.what()));
+      return kExitFailure;
+    }
+    if (run.songLengths->malformedLines() > 0) {
+      run.Warning(Shown(path), Counted(run.songLengths->malformedLines(), "malformed line skipped",
+                                       "malformed lines skipped"));
+    }
+  }
+
+  if (!o.outputDir) {
     // A tune-only option on a table is a usage error here, as it is for the whole command.
     const std::vector<Outcome> outcomes = ConvertInput(run, o.files[0], o.files[1], outputsSeen);
     for (const Outcome& r : outcomes) {
@@ -254,8 +282,6 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
 
   // One by one: the dump program is the slow part and runs on its own core, and one at a
   // time keeps the messages and the progress in the order of the inputs.
-  std::error_code ec;
-  fs::create_directories(*o.outputDir, ec);
   std::vector<Outcome> all;
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     run.Progress(i, o.files.size(), o.files[i]);

@@ -77,7 +77,12 @@ inline constexpr std::string_view kCliNotInSongLengths =
     "not in the song-length list, dumping the default 60 seconds";
 inline constexpr std::string_view kCliSongNotInSongLengths =
     "the song-length list has no length for this song, dumping the default 60 seconds";
-inline constexpr std::string_view kCliMalformedSongLengths = "malformed lines skipped";
+inline constexpr std::string_view kCliSongLengthsNotAFile =
+    "not a regular file: not a song-length list";
+inline constexpr std::string_view kCliSongLengthsTooLarge =
+    "larger than 64 MiB: not a song-length list";
+inline constexpr std::string_view kCliNoOutputFolder = "no such folder (-o does not create it)";
+inline constexpr std::string_view kCliNotAFolder = "not a folder";
 inline constexpr std::string_view kCliWritten = "written";
 inline constexpr std::string_view kCliFailed = "failed";
 

@@ -240,6 +240,97 @@ TEST_F(ConvertCli, FileFailuresAreStatusOneOnOneLine) {
                             "/two\\nlines.txt\": the table has no lines after its preamble\n");
 }
 
+// Failures found before any input is read or dumped, and failures that used to pass as
+// success: each ends with its status and one line that says what is wrong, and the dump
+// program never runs.
+TEST_F(ConvertCli, EveryFailureIsAFailure) {
+  FakeDump(Table());
+  const std::string tune = Tune("t.sid");
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir_ / "huge.md5";
+  std::ofstream(huge) << "[Database]\n";
+  fs::resize_file(huge, (std::uintmax_t{64} << 20) + 1);  // sparse: no disk space taken
+  const fs::path aFile = dir_ / "a-file";
+  std::ofstream(aFile) << "x";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // the whole of standard error, less the "tovarel-convert: " prefix
+    bool failingStandardOutput = false;
+  };
+  const std::string in = dir_.string();
+  const std::vector<Case> cases = {
+      {"SongLengthsFromADevice",
+       {"--length", "auto", "--songlengths", "/dev/zero", tune, in + "/o.a2t"},
+       1,
+       "/dev/zero: not a regular file: not a song-length list"},
+      {"SongLengthsFromAPipe",
+       {"--length", "auto", "--songlengths", fifo.string(), tune, in + "/o.a2t"},
+       1,
+       fifo.string() + ": not a regular file: not a song-length list"},
+      {"SongLengthsFolder",
+       {"--length", "auto", "--songlengths", in, tune, in + "/o.a2t"},
+       1,
+       in + ": not a regular file: not a song-length list"},
+      {"SongLengthsTooLarge",
+       {"--length", "auto", "--songlengths", huge.string(), tune, in + "/o.a2t"},
+       1,
+       huge.string() + ": larger than 64 MiB: not a song-length list"},
+      {"OutputFolderMissing",
+       {tune, in + "/missing/o.a2t"},
+       1,
+       "Cannot create file \"" + in + "/missing/o.a2t\": No such file or directory"},
+      {"OutputFolderIsAFile",
+       {tune, aFile.string() + "/o.a2t"},
+       1,
+       "Cannot create file \"" + aFile.string() + "/o.a2t\": Not a directory"},
+      {"OutputDirMissing",
+       {"-o", in + "/missing", tune},
+       1,
+       in + "/missing: no such folder (-o does not create it)"},
+      {"OutputDirIsAFile", {"-o", aFile.string(), tune}, 1, aFile.string() + ": not a folder"},
+      {"EmptyOutput", {tune, ""}, 2, "OUTPUT is empty (--help for usage)"},
+      {"EmptyOutputDir", {"-o", "", tune}, 2, "-o is empty (--help for usage)"},
+      {"ReportFormatUnknown",
+       {"--report=xml", tune, in + "/o.a2t"},
+       2,
+       "--report=xml: unknown report format (text or json) (--help for usage)"},
+      {"ReportToAFullStandardOutput",
+       {"--report", "--speed", "6", table_, in + "/o.a2t"},
+       1,
+       "Cannot write file \"(standard output)\"",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "args.txt");
+    out_.clear();
+    if (c.failingStandardOutput) out_.setstate(std::ios::badbit);
+    EXPECT_EQ(Run(c.args), c.status);
+    const std::string e = err_.str();
+    EXPECT_EQ(e.rfind("tovarel-convert: " + c.says, 0), 0u) << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    EXPECT_FALSE(fs::exists(dir_ / "args.txt")) << "the dump program ran";
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  }
+  out_.clear();
+}
+
+// JSON holds valid UTF-8 whatever bytes a path holds: a byte that is no UTF-8 is escaped as the
+// code point of its value, valid UTF-8 stays as it is.
+TEST_F(ConvertCli, JsonReportOfAnyPath) {
+  const std::string odd = (dir_ / "t\xff\xc3\xa9\xc3\x22.txt").string();
+  fs::copy_file(table_, odd);
+  ASSERT_EQ(Run({"--report=json", "--speed", "6", odd, (dir_ / "o.a2t").string()}), 0)
+      << err_.str();
+  EXPECT_EQ(
+      out_.str().rfind("{\"input\":\"" + dir_.string() + "/t\\u00ff\xc3\xa9\\u00c3\\\".txt\",", 0),
+      0u)
+      << out_.str();
+}
+
 // The input is read once: from a named pipe (which cannot be opened twice without a second
 // writer) and from a pipe, the module is the one of the file.
 TEST_F(ConvertCli, InputFromAPipeIsReadOnce) {
@@ -367,8 +458,8 @@ TEST_F(ConvertCli, NoNoteWrittenIsAWarning) {
   }
 }
 
-// A SID tune goes through the dump program beside tovarel-convert, as a private copy in the
-// temporary folder, which is gone afterwards.
+// A SID tune goes through the dump program beside tovarel-convert, as a private copy without a
+// name in the temporary folder, handed on as /dev/fd/N.
 TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
   FakeDump(Table());
   const std::string tune = Tune("my tune $1;.sid");
@@ -376,7 +467,7 @@ TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
   ASSERT_EQ(Run({"--song", "3", "--length", "900", "--speed", "6", "--skip", "0", tune, out}), 0)
       << err_.str();
   const std::string args = ReadFile(dir_ / "args.txt");
-  EXPECT_EQ(args.rfind("-a2\n-t900\n" + env_.tempDir + "/tovarel-tune-", 0), 0u) << args;
+  EXPECT_EQ(args.rfind("-a2\n-t900\n/dev/fd/", 0), 0u) << args;
   EXPECT_EQ(ReadFile(dir_ / "tune.copy"), ReadFile(tune));
   EXPECT_EQ(ReadFile(out), Expected(false, 6, 0));
   EXPECT_TRUE(FolderNames(dir_ / "tmp").empty());
@@ -396,7 +487,7 @@ TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
     std::vector<std::string> a = c.options;
     a.insert(a.end(), {tune, out});
     ASSERT_EQ(Run(a), 0) << err_.str();
-    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind(c.args + env_.tempDir, 0), 0u)
+    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind(c.args + "/dev/fd/", 0), 0u)
         << ReadFile(dir_ / "args.txt");
   }
 }
@@ -454,14 +545,15 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
                             env_.tempDir + "\": No such file or directory\n");
 }
 
-// The program itself, ended by SIGTERM or SIGINT while the dump program runs: the dump program
-// is ended too, and no temporary file stays.
+// The program itself, ended by SIGTERM, SIGINT or SIGKILL while the dump program runs: no
+// temporary file stays, the tune's copy never having had a name; the first two end the dump
+// program too.
 TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
   const fs::path program = dir_ / "bin" / "tovarel-convert";
   FakeDump("echo $$ > '" + (dir_ / "child.pid").string() + "'; exec sleep 30");
   fs::copy_file(TOVAREL_CONVERT_BINARY, program);
   const std::string tune = Tune("t.sid");
-  for (const int sig : {SIGTERM, SIGINT}) {
+  for (const int sig : {SIGTERM, SIGINT, SIGKILL}) {
     SCOPED_TRACE(sig);
     fs::remove(dir_ / "child.pid");
     const pid_t pid = ::fork();
@@ -476,12 +568,17 @@ TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
       std::this_thread::sleep_for(10ms);
     }
     const pid_t child = std::stoi(ReadFile(dir_ / "child.pid"));
-    EXPECT_FALSE(FolderNames(dir_ / "tmp").empty()) << "the tune's copy exists while it runs";
+    EXPECT_EQ(ReadFile(dir_ / "tune.copy"), ReadFile(tune)) << "the dump program reads the tune";
+    EXPECT_TRUE(FolderNames(dir_ / "tmp").empty()) << "the tune's copy has no name";
     ::kill(pid, sig);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     EXPECT_TRUE(FolderNames(dir_ / "tmp").empty());
+    if (sig == SIGKILL) {
+      ::kill(child, SIGKILL);  // nothing is left to end it
+      continue;
+    }
     // Ended means gone, or a zombie that its new parent has not reaped yet.
     const auto ended = [child] {
       const std::string stat = ReadFile("/proc/" + std::to_string(child) + "/stat");
@@ -610,6 +707,7 @@ TEST_F(ConvertCli, ReportFigures) {
 // Several inputs into a folder: a failure in the middle is named, the others are written.
 TEST_F(ConvertCli, BatchWithAFailureInTheMiddle) {
   const fs::path outDir = dir_ / "out";
+  fs::create_directories(outDir);
   const std::string second = (dir_ / "second.txt").string();
   std::ofstream(second, std::ios::binary) << testing::TableText(lines_);
   const std::string missing = (dir_ / "missing.txt").string();
@@ -649,6 +747,7 @@ TEST_F(ConvertCli, BatchWithAFailureInTheMiddle) {
 // On a terminal, a batch run shows a progress bar on standard error instead of a line per file.
 TEST_F(ConvertCli, ProgressBarOnATerminal) {
   env_.errIsTerminal = true;
+  fs::create_directories(dir_ / "out");
   const std::string second = (dir_ / "second.txt").string();
   std::ofstream(second, std::ios::binary) << testing::TableText(lines_);
   ASSERT_EQ(Run({"--format", "sng", "--speed", "2", "--skip", "0", "-o", (dir_ / "out").string(),
@@ -666,8 +765,7 @@ TEST_F(ConvertCli, ProgressBarOnATerminal) {
 // Every song of a tune, each with its length from a hand-written song-length list.
 TEST_F(ConvertCli, AllSongsWithLengthsFromTheList) {
   FakeDump(Table() +
-           "; for a in \"$@\"; do printf '%s ' \"$a\"; done | sed 's#/[^ ]*tovarel-tune-[^ "
-           "]*#TUNE#' >> '" +
+           "; for a in \"$@\"; do printf '%s ' \"$a\"; done | sed 's#/dev/fd/[0-9]*#TUNE#' >> '" +
            (dir_ / "calls.txt").string() + "'; echo >> '" + (dir_ / "calls.txt").string() + "'");
   const std::string tune = Tune("Game Tune.sid", 3);
   const std::string unlisted = Tune("other.sid", 1);
@@ -681,6 +779,7 @@ TEST_F(ConvertCli, AllSongsWithLengthsFromTheList) {
                                                         << md5 << "=3:12 0:15.500\nbroken line\n";
   env_.hvscBase = hvsc.string();
   const fs::path outDir = dir_ / "out";
+  fs::create_directories(outDir);
   ASSERT_EQ(Run({"--all-songs", "--length", "auto", "--format", "a2t", "--speed", "6", "--skip",
                  "0", "-o", outDir.string(), tune, unlisted}),
             0)
@@ -692,7 +791,7 @@ TEST_F(ConvertCli, AllSongsWithLengthsFromTheList) {
             "-a0 -t192 TUNE \n-a1 -t16 TUNE \n-a2 -t60 TUNE \n-a0 -t60 TUNE \n");
   const std::string e = err_.str();
   EXPECT_NE(e.find((hvsc / "DOCUMENTS" / "Songlengths.md5").string() +
-                   ": warning: 1 malformed lines skipped"),
+                   ": warning: 1 malformed line skipped"),
             std::string::npos)
       << e;
   EXPECT_NE(e.find(tune + ": warning: song 3: the song-length list has no length for this song"),
