@@ -105,6 +105,14 @@ int SongCount(const std::string& tune) {
   return n < 1 ? 1 : (n > 256 ? 256 : n);
 }
 
+// The song that a player starts with (offset 16, 16-bit big-endian, from 1); 1 where the
+// header has none or names no song of the tune.
+int StartSong(const std::string& tune) {
+  if (tune.size() < 18) return 1;
+  const int n = (static_cast<unsigned char>(tune[16]) << 8) | static_cast<unsigned char>(tune[17]);
+  return n < 1 || n > SongCount(tune) ? 1 : n;
+}
+
 struct Outcome {
   std::string output;
   std::string failure;  // empty: written
@@ -122,11 +130,12 @@ std::string OutputName(const ConvertOptions& o, const std::string& input, int so
 }
 
 // Seconds to dump for each song, from --length, the song-length list, or the default.
-int SongSeconds(Session& run, const std::string& name, const std::string& tune, int song) {
+int SongSeconds(Session& run, const std::string& name, const std::string& tune, int song,
+                bool firstOfTune) {
   if (!run.options.lengthAuto) return run.options.length.value_or(kDefaultSeconds);
   const std::vector<int>* songs = run.songLengths->Find(Md5Hex(tune));
   if (songs == nullptr) {
-    if (song <= 1) run.Warning(name, std::string(texts::kCliNotInSongLengths));
+    if (firstOfTune) run.Warning(name, std::string(texts::kCliNotInSongLengths));
     return kDefaultSeconds;
   }
   if (static_cast<std::size_t>(song) > songs->size()) {
@@ -192,16 +201,22 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     run.Line(outcomes.back().failure);
     return outcomes;
   }
-  const int first = run.options.allSongs ? 1 : run.options.song.value_or(1);
+  // Without --song, the song that every player starts with.
+  const int first =
+      run.options.allSongs ? 1 : run.options.song.value_or(StartSong(loaded.tuneBytes));
   const int last = run.options.allSongs ? SongCount(loaded.tuneBytes) : first;
+  if (!run.options.allSongs) {
+    run.Line(name + ": song " + std::to_string(first) + " of " +
+             std::to_string(SongCount(loaded.tuneBytes)));
+  }
   for (int song = first; song <= last; ++song) {
     const std::string out =
         output.empty() ? OutputName(run.options, input, run.options.allSongs ? song : 0) : output;
     const std::string songName =
         run.options.allSongs ? name + " song " + std::to_string(song) : name;
     attempt(out, [&] {
-      DumpSong(run, songName, tune->path(), song, SongSeconds(run, name, loaded.tuneBytes, song),
-               store);
+      DumpSong(run, songName, tune->path(), song,
+               SongSeconds(run, name, loaded.tuneBytes, song, song == first), store);
       ConvertTable(run, input, run.options.allSongs ? song : 0, out, store);
     });
   }

@@ -95,10 +95,11 @@ class ConvertCli : public ::testing::Test {
     fs::permissions(bin / "siddump", fs::perms::owner_all);
   }
   std::string Table() const { return "cat '" + (dir_ / "fake_table.txt").string() + "'"; }
-  std::string Tune(const std::string& name, int songs = 1) {
+  std::string Tune(const std::string& name, int songs = 1, int startSong = 0) {
     std::string bytes = "PSID";
     bytes.resize(0x7C, '\0');
     bytes[0x0F] = static_cast<char>(songs);
+    bytes[0x11] = static_cast<char>(startSong);
     bytes += "tune data";
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return (dir_ / name).string();
@@ -492,6 +493,36 @@ TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
   }
 }
 
+// Without --song a tune plays its start song, as every SID player does, and the line on
+// standard error says which; --song and --all-songs choose for themselves.
+TEST_F(ConvertCli, StartSongByDefault) {
+  FakeDump(Table());
+  const std::string tune = Tune("start.sid", 19, 19);
+  const std::string out = (dir_ / "o.a2t").string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string args;  // the first arguments of the dump program
+    std::string said;  // the first line on standard error
+  };
+  const std::vector<Case> cases = {
+      {{}, "-a18\n", "start.sid: song 19 of 19"},
+      {{"--song", "2"}, "-a1\n", "start.sid: song 2 of 19"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> a = c.options;
+    a.insert(a.end(), {"--speed", "6", tune, out});
+    ASSERT_EQ(Run(a), 0) << err_.str();
+    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind(c.args, 0), 0u) << ReadFile(dir_ / "args.txt");
+    EXPECT_EQ(err_.str().rfind("tovarel-convert: " + (dir_ / c.said).string() + "\n", 0), 0u)
+        << err_.str();
+  }
+  // A start song beyond the song count, or none, is song 1.
+  for (const int start : {0, 20}) {
+    ASSERT_EQ(Run({"--speed", "6", Tune("odd.sid", 19, start), out}), 0) << err_.str();
+    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind("-a0\n", 0), 0u);
+  }
+}
+
 TEST_F(ConvertCli, DumpFailuresSayWhy) {
   const std::string tune = Tune("t.sid");
   const std::string out = (dir_ / "o.sng").string();
@@ -501,17 +532,24 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
   };
   const std::vector<Case> cases = {
       {"echo 'Warning: init ran long' >&2; echo 'Error: CPU jammed in playroutine' >&2; exit 1",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: Warning: init ran long\n"
        "tovarel-convert: TUNE: Error: CPU jammed in playroutine\n"},
       {"echo \"Error: cannot open the SID file $last\" >&2; exit 1",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: Error: cannot open the SID file TUNE\n"},
-      {"exit 3", "tovarel-convert: TUNE: the dump program failed (exit status 3)\n"},
+      {"exit 3",
+       "tovarel-convert: TUNE: song 1 of 1\n"
+       "tovarel-convert: TUNE: the dump program failed (exit status 3)\n"},
       {"kill -SEGV $$",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: the dump program was ended by signal SIGSEGV (Segmentation "
        "fault)\n"},
       {"exec sleep 30",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: the dump program ran longer than 0.5 s and was ended\n"},
       {"exec >&- 2>&-; sleep 30",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: the dump program ran longer than 0.5 s and was ended\n"},
   };
   env_.dumpTimeLimit = 500ms;
@@ -528,7 +566,7 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
 
   FakeDump(Table() + "; echo 'Warning: song 3 beyond the song count' >&2");
   EXPECT_EQ(Run({"--speed", "6", "--skip", "0", tune, out}), 0);
-  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune +
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": song 1 of 1\ntovarel-convert: " + tune +
                             ": Warning: song 3 beyond the song count\n"
                             "tovarel-convert: Conversion done: " +
                             out + "\n")
@@ -536,7 +574,8 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
 
   fs::remove(dir_ / "bin" / "siddump");
   EXPECT_EQ(Run({tune, out}), 1);
-  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": cannot start the dump program " +
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": song 1 of 1\ntovarel-convert: " + tune +
+                            ": cannot start the dump program " +
                             (dir_ / "bin" / "siddump").string() + ": No such file or directory\n");
 
   env_.tempDir = (dir_ / "no such folder").string();
