@@ -19,6 +19,7 @@
 #include "cli/songlengths.h"
 #include "cli/texts.h"
 #include "common/io_error.h"
+#include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
 #include "convert/figures.h"
@@ -34,6 +35,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDefaultSeconds = 60;
+
+// "out/Tune.a2t", 2 -> "out/Tune-2.a2t".
+std::string PartName(const std::string& output, std::uint32_t part) {
+  const fs::path p(output);
+  return (p.parent_path() /
+          (p.stem().string() + "-" + std::to_string(part) + p.extension().string()))
+      .string();
+}
 
 // Converts the loaded table into `output` ("-": standard output).
 // `song` is 0 for a table and where songs are not counted (no --all-songs).
@@ -57,18 +66,29 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     BuildCrcTable(t);
     return t;
   }();
-  const auto write = [&](ByteStream& stream) {
+  const auto write = [&](ByteStream& stream, const DumpStore& table, ConversionSettings s) {
     if (a2t) {
-      a2t::WriteA2tModule(stream, store, settings, crc);
+      a2t::WriteA2tModule(stream, table, s, crc);
     } else {
-      sng::WriteSngSong(stream, store, settings);
+      sng::WriteSngSong(stream, table, s);
     }
   };
-  if (output == "-" || IsSpecialFile(output)) {
+  std::vector<std::string> written;
+  if (run.options.split) {
+    // One module per 4,096 rows, each a table of its own converted alone.
+    static DumpStore part;  // 45,001 slots, set aside once
+    for (std::uint32_t k = 0; k < a2t::PartCount(figures.rows); ++k) {
+      const ConversionSettings partSettings = a2t::PartTable(store, settings, k, part);
+      written.push_back(PartName(output, k + 1));
+      OutputFile file(written.back());
+      write(file.stream(), part, partSettings);
+      file.Commit();
+    }
+  } else if (output == "-" || IsSpecialFile(output)) {
     // In memory first: the A2T checksum is patched after the patterns are written, and a
     // pipe or a device can be neither positioned nor read back.
     MemoryStream memory;
-    write(memory);
+    write(memory, store, settings);
     const std::string_view bytes(reinterpret_cast<const char*>(memory.bytes().data()),
                                  memory.bytes().size());
     if (output != "-") {
@@ -80,21 +100,35 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
         throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
       }
     }
+    written.push_back(output);
   } else {
     OutputFile file(output);
-    write(file.stream());
+    write(file.stream(), store, settings);
     file.Commit();
+    written.push_back(output);
+  }
+  if (a2t && !run.options.split && figures.all.beyondHeader > 0) {
+    run.Warning(name, Counted(figures.all.beyondHeader, "note lies", "notes lie") + " in the " +
+                          Counted(figures.beyondHeader, "pattern", "patterns") +
+                          " past the 64 that the module's header describes, which the tracker "
+                          "does not play (--split writes one module per 64 patterns)");
   }
   if (figures.all.notes == 0) run.Warning(name, NoNoteText(figures));
   if (run.options.report != ReportFormat::kNone) {
-    WriteReport(run.out, run.options.report, {input, song, output, format, settings, figures});
+    WriteReport(run.out, run.options.report,
+                {input, song, output, format, settings, figures,
+                 run.options.split ? static_cast<std::uint32_t>(written.size()) : 0});
     run.out.flush();
     if (!run.out) {
       throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
     }
   }
-  if (!run.options.outputDir) {
-    run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
+  for (const std::string& file : written) {
+    if (!run.options.outputDir) {
+      run.Line(std::string(texts::kConversionDone) + ": " + Shown(file));
+    } else if (!run.env().errIsTerminal) {
+      run.Line(std::string(texts::kCliWritten) + ": " + Shown(file));
+    }
   }
 }
 
@@ -164,9 +198,6 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
         throw CliError(Shown(out) + ": " + std::string(texts::kCliOutputIsInput));
       }
       body();
-      if (run.options.outputDir && !run.env().errIsTerminal) {
-        run.Line(std::string(texts::kCliWritten) + ": " + Shown(out));
-      }
     } catch (const std::exception& e) {
       outcome.failure = OneLine(e.what());
       run.Line(outcome.failure);

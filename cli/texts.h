@@ -54,6 +54,9 @@ inline constexpr std::string_view kCliWrongArgumentCount =
     "expects a TABLE (or TUNE) and an OUTPUT";
 inline constexpr std::string_view kCliNoInputs = "-o DIR expects at least one INPUT";
 inline constexpr std::string_view kCliAllSongsNeedsDir = "--all-songs needs -o DIR";
+inline constexpr std::string_view kCliSplitA2tOnly = "--split applies to A2T modules only";
+inline constexpr std::string_view kCliSplitToStdout =
+    "--split writes files NAME-1, NAME-2, ...: not to standard output";
 inline constexpr std::string_view kCliSongAndAllSongs = "--song and --all-songs exclude each other";
 inline constexpr std::string_view kCliReportToStdout =
     "--report writes to standard output, which OUTPUT - already uses";

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "a2t_check.h"
 #include "cli/files.h"
 #include "cli/songlengths.h"
 #include "convert/a2t_writer.h"
@@ -31,6 +32,15 @@ using namespace std::chrono_literals;
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// 45001 -> "45,001", as the program writes counts.
+std::string Grouped(int n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<std::size_t>(i), ",");
+  }
+  return digits;
 }
 
 std::vector<std::string> FolderNames(const fs::path& dir) {
@@ -741,6 +751,62 @@ TEST_F(ConvertCli, ReportFigures) {
                             "3             20          1          6         14          0\n"
                             "all           87         68         73         14          0\n"
                             "rows 67, patterns 3\n");
+}
+
+// A 900-second table at speed 2 gives 352 patterns, of which the tracker plays the 64 that the
+// header describes: said on standard error. --split writes one module per 64 patterns, each
+// a complete module, and together they hold every pattern of the long module.
+TEST_F(ConvertCli, SplitKeepsLongTunesPlayable) {
+  const fs::path table = fs::path(TOVAREL_SHARED_DIR) / "tables" / "monty_on_the_run.a0.t900.txt";
+  if (!fs::exists(table)) GTEST_SKIP() << "no shared table " << table;
+  const std::string whole = (dir_ / "long.a2t").string();
+  ASSERT_EQ(Run({"--speed", "2", "--skip", "0", table.string(), whole}), 0) << err_.str();
+  const std::string module = ReadFile(whole);
+  ASSERT_EQ(module.size(), 176u + 352u * 2304u);
+  int unplayed = 0;
+  for (std::size_t at = 176 + 64 * 2304; at < module.size(); at += 4) {
+    unplayed += (at - 176) % 36 < 12 && module[at] != 0;  // channels 0 to 2 of each row
+  }
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + table.string() + ": warning: " + Grouped(unplayed) +
+                            " notes lie in the 288 patterns past the 64 that the module's header "
+                            "describes, which the tracker does not play (--split writes one "
+                            "module per 64 patterns)\n"
+                            "tovarel-convert: Conversion done: " +
+                            whole + "\n");
+
+  const std::string split = (dir_ / "part.a2t").string();
+  ASSERT_EQ(Run({"--split", "--speed", "2", "--skip", "0", table.string(), split}), 0)
+      << err_.str();
+  std::string said;
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    const fs::path part = dir_ / ("part-" + std::to_string(k) + ".a2t");
+    said += "tovarel-convert: Conversion done: " + part.string() + "\n";
+    const std::string bytes = ReadFile(part);
+    const testing::Bytes m(bytes.begin(), bytes.end());
+    ASSERT_EQ(m.size(), 147632u) << "64 patterns, no more";
+    testing::ExpectHeader(m, 2);
+    testing::ExpectValidChecksum(m);
+    // The long module's patterns in order; the last part ends in all-zero fillers.
+    const std::string patterns = module.substr(176 + (k - 1) * 64 * 2304, 64 * 2304);
+    EXPECT_TRUE(bytes.compare(176, patterns.size(), patterns) == 0);
+    EXPECT_EQ(bytes.find_first_not_of('\0', 176 + patterns.size()), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "part-7.a2t"));
+  EXPECT_FALSE(fs::exists(split));
+  EXPECT_EQ(err_.str(), said);
+}
+
+// --split with -o and --all-songs: NAME-SS-1.a2t for each song; a short song is one module.
+TEST_F(ConvertCli, SplitInBatches) {
+  FakeDump(Table());
+  const std::string tune = Tune("Game.sid", 2);
+  fs::create_directories(dir_ / "out");
+  ASSERT_EQ(Run({"--split", "--all-songs", "--speed", "6", "-o", (dir_ / "out").string(), tune}), 0)
+      << err_.str();
+  EXPECT_EQ(FolderNames(dir_ / "out"),
+            (std::vector<std::string>{"Game-01-1.a2t", "Game-02-1.a2t"}));
+  EXPECT_EQ(ReadFile(dir_ / "out" / "Game-02-1.a2t"), Expected(true, 6, 0));
 }
 
 // Several inputs into a folder: a failure in the middle is named, the others are written.
