@@ -543,11 +543,11 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
   const std::vector<Case> cases = {
       {"echo 'Warning: init ran long' >&2; echo 'Error: CPU jammed in playroutine' >&2; exit 1",
        "tovarel-convert: TUNE: song 1 of 1\n"
-       "tovarel-convert: TUNE: Warning: init ran long\n"
-       "tovarel-convert: TUNE: Error: CPU jammed in playroutine\n"},
+       "tovarel-convert: TUNE: warning: init ran long\n"
+       "tovarel-convert: TUNE: error: CPU jammed in playroutine\n"},
       {"echo \"Error: cannot open the SID file $last\" >&2; exit 1",
        "tovarel-convert: TUNE: song 1 of 1\n"
-       "tovarel-convert: TUNE: Error: cannot open the SID file TUNE\n"},
+       "tovarel-convert: TUNE: error: cannot open the SID file TUNE\n"},
       {"exit 3",
        "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: the dump program failed (exit status 3)\n"},
@@ -577,7 +577,7 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
   FakeDump(Table() + "; echo 'Warning: song 3 beyond the song count' >&2");
   EXPECT_EQ(Run({"--speed", "6", "--skip", "0", tune, out}), 0);
   EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": song 1 of 1\ntovarel-convert: " + tune +
-                            ": Warning: song 3 beyond the song count\n"
+                            ": warning: song 3 beyond the song count\n"
                             "tovarel-convert: Conversion done: " +
                             out + "\n")
       << "the dump program's warnings are passed on";
