@@ -609,6 +609,7 @@ TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+      ::freopen("/dev/null", "w", stderr);  // its status lines are not the test's output
       const std::string out = (dir_ / "o.sng").string();
       ::execl(program.c_str(), program.c_str(), tune.c_str(), out.c_str(), nullptr);
       ::_exit(127);
@@ -775,8 +776,11 @@ TEST_F(ConvertCli, SplitKeepsLongTunesPlayable) {
                             whole + "\n");
 
   const std::string split = (dir_ / "part.a2t").string();
-  ASSERT_EQ(Run({"--split", "--speed", "2", "--skip", "0", table.string(), split}), 0)
+  ASSERT_EQ(Run({"--split", "--report", "--speed", "2", "--skip", "0", table.string(), split}), 0)
       << err_.str();
+  EXPECT_NE(out_.str().find("\nrows 22,500, patterns 352, in 6 modules of at most 64 patterns\n"),
+            std::string::npos)
+      << out_.str();
   std::string said;
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE(k);
