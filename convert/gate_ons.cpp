@@ -1,8 +1,5 @@
 #include "convert/gate_ons.h"
 
-#include "convert/a2t_writer.h"
-#include "convert/sng_writer.h"
-
 namespace tovarel {
 
 namespace {
@@ -98,36 +95,6 @@ GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> spee
   // Speed 1 puts a row on every line and catches every gate-on after the skipped lines.
   const std::uint8_t k = skip.value_or(0);
   return GridChoice{1, k, gates.Caught(1, k), total};
-}
-
-ConversionFigures CountFigures(const DumpStore& store, const GateOnTable& gates,
-                               ConversionSettings settings, OutputFormat format) {
-  ConversionFigures f;
-  WalkRows(
-      store, settings.Speed, settings.LineSkip, [&](std::uint16_t, const RowNotes& notes, bool) {
-        for (int v = 0; v < kVoiceCount; ++v) {
-          const std::uint8_t n = notes.voice[v];
-          const bool written = format == OutputFormat::kA2t ? a2t::MapNote(n) != 0 : n != kNoNote;
-          if (written) ++f.voices[static_cast<std::size_t>(v)].notes;
-        }
-        ++f.rows;
-      });
-  for (int v = 0; v < kVoiceCount; ++v) {
-    VoiceFigures& vf = f.voices[static_cast<std::size_t>(v)];
-    vf.gateOns = gates.Total(v);
-    vf.lost = vf.gateOns - gates.Caught(settings.Speed, settings.LineSkip, v);
-    f.all.gateOns += vf.gateOns;
-    f.all.notes += vf.notes;
-    f.all.lost += vf.lost;
-  }
-  if (format == OutputFormat::kA2t) {
-    const std::uint32_t filled = (f.rows + a2t::kRows - 1) / a2t::kRows;
-    f.patterns = filled > a2t::kMinPatterns ? filled : a2t::kMinPatterns;
-    f.beyondHeader = filled > a2t::kMinPatterns ? filled - a2t::kMinPatterns : 0;
-  } else {
-    f.patterns = (f.rows + sng::kRows - 1) / sng::kRows;
-  }
-  return f;
 }
 
 }  // namespace tovarel
