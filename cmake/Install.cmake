@@ -57,7 +57,16 @@ install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The package's documents in /usr/share/doc/tovarel: the licence terms in Debian's
 # machine-readable copyright format, the package's own changelog and the upstream one, both
 # compressed as the man pages are.
-set(TOVAREL_DEBIAN_REVISION 1 CACHE STRING "The Debian revision after the upstream version")
+# The package's version comes from the top entry of its changelog, whose upstream part must be
+# this project's version: a new release or revision starts with a new entry there.
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/debian/changelog debian_top LIMIT_COUNT 1)
+if(NOT debian_top MATCHES "^tovarel \\(([^)-]+)-([^)]+)\\) ")
+  message(FATAL_ERROR "data/debian/changelog: the first line is not 'tovarel (VERSION-REVISION) ...'")
+elseif(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "data/debian/changelog: the top entry is for ${CMAKE_MATCH_1}, "
+                      "the project is ${PROJECT_VERSION}; add an entry for this version")
+endif()
+set(TOVAREL_DEBIAN_REVISION ${CMAKE_MATCH_2})
 set(TOVAREL_DEB_VERSION ${PROJECT_VERSION}-${TOVAREL_DEBIAN_REVISION})
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tovarel)
 configure_file(${PROJECT_SOURCE_DIR}/data/debian/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright
@@ -102,7 +111,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovarel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The revision makes the package a non-native one (0.1-1): the upstream changelog and the
-# package's changelog.Debian stand side by side, as in any package built from an upstream release.
+# package's changelog.Debian stand side by side, as in any package built from an upstream
+# release.
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${TOVAREL_DEBIAN_REVISION})
 set(CPACK_PACKAGE_CONTACT ${TOVAREL_MAINTAINER})
 set(CPACK_PACKAGE_HOMEPAGE_URL ${TOVAREL_HOMEPAGE})
