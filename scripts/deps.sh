@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev xvfb xauth imagemagick fonts-dejavu-core fonts-wine fonts-noto-mono
   xa65
-  desktop-file-utils appstream man-db dpkg-dev file
+  desktop-file-utils appstream man-db dpkg-dev file lintian devscripts
 )
 
 missing=()
