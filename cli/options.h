@@ -46,6 +46,7 @@ struct ConvertOptions {
   std::optional<int> length;           // --length N, seconds
   bool lengthAuto = false;             // --length auto
   bool allSongs = false;
+  bool split = false;        // --split: A2T modules of at most 64 patterns, NAME-1, NAME-2, ...
   bool gateOns = false;      // --gate-ons: siddump -g
   bool instruments = false;  // --instruments: A2T instruments from the voices' sounds
   bool noteOffs = false;     // --note-offs: A2T key-offs where a voice's gate closes

@@ -58,6 +58,7 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
         << ",\"voices\":[" << JsonVoice(f.voices[0]) << "," << JsonVoice(f.voices[1]) << ","
         << JsonVoice(f.voices[2]) << "],\"all\":" << JsonVoice(f.all) << ",\"rows\":" << f.rows
         << ",\"patterns\":" << f.patterns << ",\"patterns_beyond_header\":" << f.beyondHeader;
+    if (e.modules > 0) out << ",\"modules\":" << e.modules;
     if (e.instruments != nullptr && e.instruments->options.instruments) {
       out << ",\"instruments\":[";
       for (std::size_t i = 0; i < e.instruments->instruments.size(); ++i) {
@@ -97,7 +98,9 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
     out << "\n";
   }
   out << "rows " << Grouped(f.rows) << ", patterns " << Grouped(f.patterns);
-  if (a2t) {
+  if (e.modules > 0) {
+    out << ", in " << Counted(e.modules, "module", "modules") << " of at most 64 patterns";
+  } else if (a2t) {
     out << ", beyond the 64 in the header " << Grouped(f.beyondHeader) << " with "
         << Counted(f.all.beyondHeader, "note", "notes");
   }

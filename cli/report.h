@@ -26,6 +26,7 @@ struct ReportEntry {
   OutputFormat format = OutputFormat::kA2t;
   ConversionSettings settings;
   ConversionFigures figures;
+  std::uint32_t modules = 0;  // --split: the modules written; 0: one file, not split
   const InstrumentPlan* instruments = nullptr;  // A2T: the instruments and key-offs made
 };
 

@@ -17,6 +17,21 @@ if(TARGET tovarel)
   list(PREPEND tovarel_man_pages tovarel)
 endif()
 install(TARGETS ${tovarel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compilers' version notes, the .comment
+# section, as Debian's own strip step does: nothing at run time reads them.
+if(CMAKE_OBJCOPY)
+  foreach(program ${tovarel_programs})
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${program}\"
+                        RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+          message(FATAL_ERROR \"objcopy could not drop .comment from \${program}\")
+        endif()
+      endif()")
+  endforeach()
+endif()
 
 # Man pages are kept as plain roff in docs/man and installed compressed, as Debian's policy
 # asks; -n leaves out the name and time stamp, so an unchanged page gives the same bytes.
@@ -39,6 +54,47 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The package's documents in /usr/share/doc/tovarel: the licence terms in Debian's
+# machine-readable copyright format, the package's own changelog and the upstream one, both
+# compressed as the man pages are.
+# The package's version comes from the top entry of its changelog, whose upstream part must be
+# this project's version: a new release or revision starts with a new entry there.
+file(STRINGS ${PROJECT_SOURCE_DIR}/data/debian/changelog debian_top LIMIT_COUNT 1)
+if(NOT debian_top MATCHES "^tovarel \\(([^)-]+)-([^)]+)\\) ")
+  message(FATAL_ERROR "data/debian/changelog: the first line is not 'tovarel (VERSION-REVISION) ...'")
+elseif(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "data/debian/changelog: the top entry is for ${CMAKE_MATCH_1}, "
+                      "the project is ${PROJECT_VERSION}; add an entry for this version")
+endif()
+set(TOVAREL_DEBIAN_REVISION ${CMAKE_MATCH_2})
+set(TOVAREL_DEB_VERSION ${PROJECT_VERSION}-${TOVAREL_DEBIAN_REVISION})
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tovarel)
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright DESTINATION ${doc_dir})
+set(doc_outputs)
+foreach(pair "data/debian/changelog:changelog.Debian" "CHANGELOG.md:changelog")
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  set(output ${PROJECT_BINARY_DIR}/doc/${name})
+  set(compress)
+  if(TOVAREL_GZIP)
+    set(compress COMMAND ${TOVAREL_GZIP} -9 -n -f ${output})
+    string(APPEND output .gz)
+  endif()
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_BINARY_DIR}/doc/${name}
+    ${compress}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    VERBATIM)
+  list(APPEND doc_outputs ${output})
+endforeach()
+add_custom_target(package_docs ALL DEPENDS ${doc_outputs})
+install(FILES ${doc_outputs} DESTINATION ${doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovarel)
+
 if(TARGET tovarel)
   install(FILES ${PROJECT_SOURCE_DIR}/data/${TOVAREL_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -54,6 +110,10 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovarel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The revision makes the package a non-native one (0.2-1): the upstream changelog and the
+# package's changelog.Debian stand side by side, as in any package built from an upstream
+# release.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TOVAREL_DEBIAN_REVISION})
 set(CPACK_PACKAGE_CONTACT ${TOVAREL_MAINTAINER})
 set(CPACK_PACKAGE_HOMEPAGE_URL ${TOVAREL_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn the notes of C64 SID tunes into AdLib tracker patterns")

@@ -292,11 +292,13 @@ InstrumentPlan PlanInstruments(const DumpStore& store, ConversionSettings settin
   return plan;
 }
 
-a2t::A2tAdditions InstrumentPlan::Additions() const {
+a2t::A2tAdditions InstrumentPlan::Additions(std::uint32_t firstRow) const {
   a2t::A2tAdditions a;
   if (!options.instruments && !options.noteOffs) return a;
   a.instrumentBlock = block;
-  a.editRow = [this](std::uint32_t row, std::span<std::uint8_t, a2t::kRowSize> cells) {
+  a.editRow = [this, firstRow](std::uint32_t partRow,
+                               std::span<std::uint8_t, a2t::kRowSize> cells) {
+    const std::size_t row = std::size_t{firstRow} + partRow;
     if (row >= rows.size()) return;
     const RowCells& rc = rows[row];
     for (std::size_t v = 0; v < kVoiceCount; ++v) {

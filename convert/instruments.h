@@ -103,8 +103,9 @@ struct InstrumentPlan {
   std::uint32_t keyOffs = 0;
   std::vector<std::uint8_t> block;  // 3,250 bytes when instruments are made, else empty
 
-  // The writer's hook; refers to this plan, which must outlive the write.
-  a2t::A2tAdditions Additions() const;
+  // The writer's hook for a table whose first row is row `firstRow` of the planned one (a
+  // part of a long conversion); refers to this plan, which must outlive the write.
+  a2t::A2tAdditions Additions(std::uint32_t firstRow = 0) const;
 };
 
 // Walks the rows as the writers do and plans the cells. More than 250 distinct sounds: the

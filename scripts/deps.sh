@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev xvfb xauth imagemagick fonts-dejavu-core fonts-wine fonts-noto-mono
   xa65
   libadplug-dev libsidplayfp-dev aubio-tools
-  desktop-file-utils appstream man-db dpkg-dev file
+  desktop-file-utils appstream man-db dpkg-dev file lintian devscripts
 )
 
 missing=()

@@ -80,13 +80,9 @@ enum class Status { kRan, kStopped, kJammed };
 // One run's worth of CPU state. The helpers are named after the assembler's operations (lda,
 // asl), and Operate maps each mnemonic of the opcode table to them.
 //
-// The registers most instructions use are members; X, SP, V, C and the I/D bits stay in the
-// object that owns the memory, next to it. There they cost a load or store where they are used,
-// but they leave the host registers to the hot state (pc, A, Y, N/Z, the cycle and instruction
-// counts, the operand): with more of it local, x86-64 has one register too few, and GCC puts a
-// different value on the stack in each run loop, at times the cycle count, which every
-// instruction then waits for. X rather than Y, because play routines index through page-0
-// pointers with Y; C, because it is written by few instructions and read by fewer.
+// The registers most instructions use are members; X, SP, V, C and the I/D bits, which play
+// routines use least, stay in the object that owns the memory, so that the hot state (pc, A, Y,
+// N/Z, the counts, the operand) fits the host's registers (cpu_bench, BM_MixedLoopRun).
 template <typename Host>
 struct Exec {
   Exec(std::uint8_t* memory, Host& bus, u8& x_register, u8& stack_pointer, u8& v_flag, u8& id_bits,
@@ -448,8 +444,7 @@ struct Exec {
   // One case per opcode, each the instruction that its row of kOpcodes makes: a switch, so the
   // compiler builds one jump table and inlines every instruction into this one function,
   // where the registers stay in host registers. A case that ran breaks out to the one return
-  // below rather than returning itself: GCC then keeps the real-time loop's state in
-  // registers (the real-time dumps 6-14 % faster).
+  // below rather than returning itself (faster real-time dumps: siddump_bench, RealTime900s).
   template <bool kAskReturns, typename KeepGoing>
   SIDDUMP_CPU_INLINE Status Dispatch(unsigned op, KeepGoing& keep_going) {
 #define SIDDUMP_CPU_CASE(n)                                                                    \

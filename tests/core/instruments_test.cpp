@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
 #include "table_fixture.h"
 
@@ -217,6 +218,37 @@ TEST(Instruments, WithoutOptionsTheModuleIsUnchanged) {
   const uLong whole =
       crc32(crc32(0L, Z_NULL, 0), plain.bytes().data(), static_cast<uInt>(plain.bytes().size()));
   EXPECT_EQ(whole, 0xA33CFD4Cu);  // the module as converters before instruments wrote it
+}
+
+// A long conversion cut into modules of 64 patterns: every part carries the whole tune's
+// instruments and the cells of its own rows.
+TEST(Instruments, PartsOfALongConversion) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4096 + 64; ++i) {
+    lines.push_back(i % 3 == 2
+                        ? Line({"...", "40"})
+                        : Line({i % 3 == 0 ? "C-4" : "D-4", "41", i < 4096 ? "0900" : "0A00"}));
+  }
+  DumpStore store;
+  testing::LoadLines(lines, store);
+  const ConversionSettings settings{1, 0};
+  CrcTableType crc;
+  BuildCrcTable(crc);
+  const InstrumentPlan plan = PlanInstruments(store, settings, {true, true});
+  ASSERT_EQ(plan.instruments.size(), 2u);
+  MemoryStream whole;
+  a2t::WriteA2tModule(whole, store, settings, crc, plan.Additions());
+  DumpStore part;
+  const ConversionSettings partSettings = a2t::PartTable(store, settings, 1, part);
+  MemoryStream second;
+  a2t::WriteA2tModule(second, part, partSettings, crc, plan.Additions(4096));
+  const Bytes& w = whole.bytes();
+  const Bytes& p = second.bytes();
+  EXPECT_EQ(Bytes(p.begin() + 35, p.begin() + 3285), Bytes(w.begin() + 35, w.begin() + 3285));
+  EXPECT_EQ(Bytes(p.begin() + kPatternsAt, p.begin() + kPatternsAt + 2304),
+            Bytes(w.begin() + kPatternsAt + 64 * 2304, w.begin() + kPatternsAt + 65 * 2304));
+  EXPECT_EQ(Cell(p, 0, 0, 1), 2);    // the second sound
+  EXPECT_EQ(Cell(p, 1, 0, 0), 255);  // the gate closed
 }
 
 TEST(Instruments, BlockOfAnotherSizeIsRefused) {

@@ -667,22 +667,61 @@ TEST(Cpu6502RunToReturn, AsksOnlyWhereACallCanEnd) {
 // The opcode table against Step: with zero operands and zero index registers nothing crosses
 // a page, so every instruction that does not jump must take its table cycles and move pc by
 // its operand bytes.
-TEST(Cpu6502, StepAgreesWithOpcodeTable) {
-  int checked = 0;
+// Base cycles of all 256 NMOS 6502 opcodes, typed from a source independent of our opcode table:
+// the timing table of "No More Secrets: NMOS 6510 Unintended Opcodes" (groepaz, 2021), which
+// agrees with the MOS programming manual for the documented opcodes. JAM rows hold 0: they stop
+// the CPU and have no cycle count.
+constexpr std::array<int, 256> kPublishedCycles = {
+    //   0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
+    7, 6, 0, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,  // 0x
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 1x
+    6, 6, 0, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,  // 2x
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 3x
+    6, 6, 0, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,  // 4x
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 5x
+    6, 6, 0, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,  // 6x
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 7x
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // 8x
+    2, 6, 0, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,  // 9x
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // Ax
+    2, 5, 0, 5, 4, 4, 4, 4, 2, 4, 2, 4, 4, 4, 4, 4,  // Bx
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // Cx
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // Dx
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // Ex
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // Fx
+};
+
+// Every opcode run once through Step, with no page crossed and no branch taken, takes the
+// published base cycles; every one that does not move the program counter elsewhere advances
+// it past its operand.
+TEST(Cpu6502, StepTakesThePublishedCycles) {
   for (int op = 0; op < 256; ++op) {
     const siddump::OpcodeInfo& info = kOpcodes[op];
     const std::string_view m = info.mnemonic;
-    if (m == "JAM" || m == "JMP" || m == "JSR" || m == "RTS" || m == "RTI" || m == "BRK" ||
-        info.mode == siddump::AddrMode::kRelative) {
+    if (m == "JAM") {
+      EXPECT_EQ(kPublishedCycles[op], 0) << "opcode " << op << " is a JAM in our table";
       continue;
     }
     SCOPED_TRACE(std::string(m) + " opcode " + std::to_string(op));
+    // Each branch falls through under one of two flag sets (all clear, or N, V, Z, C set), so
+    // branches run under both and the untaken run is checked.
+    if (info.mode == siddump::AddrMode::kRelative) {
+      for (const u8 p : {u8{0}, u8{N | V | Z | C}}) {
+        auto cpu = Load(0x0200, {static_cast<u8>(op), 0x10}, {.p = p});
+        const int cycles = cpu->Step();
+        if (cpu->pc == 0x0202) {
+          EXPECT_EQ(cycles, kPublishedCycles[op]);
+        }
+      }
+      continue;
+    }
     auto cpu = Load(0x0200, {static_cast<u8>(op), 0x00, 0x00}, {});
-    EXPECT_EQ(cpu->Step(), info.cycles);
-    EXPECT_EQ(cpu->pc, 0x0201 + siddump::OperandBytes(info.mode));
-    ++checked;
+    EXPECT_EQ(cpu->Step(), kPublishedCycles[op]);
+    const bool jumps = m == "JMP" || m == "JSR" || m == "RTS" || m == "RTI" || m == "BRK";
+    if (!jumps) {
+      EXPECT_EQ(cpu->pc, 0x0201 + siddump::OperandBytes(info.mode));
+    }
   }
-  EXPECT_EQ(checked, 256 - 12 - 2 - 1 - 1 - 1 - 1 - 8);
 }
 
 // The same with every indexed mode made to cross a page: base $10FF, index 1. Reads take the

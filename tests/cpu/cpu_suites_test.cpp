@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,31 @@ std::uint64_t RunUntilTrapped(Cpu6502& cpu, int stop, std::uint64_t budget) {
 // Both tests need a few tens of millions of instructions; the budget only stops a runaway.
 constexpr std::uint64_t kStepBudget = 200'000'000;
 
-TEST(KlausDormann, FunctionalTestReachesSuccessLoop) {
+// The functional test is run through both ways of driving the CPU: Step, one instruction at a
+// time with the registers in the object, and Run, which keeps them out of memory between
+// instructions. Both must reach the suite's success loop.
+enum class Drive { kStep, kRun };
+
+void PrintTo(Drive drive, std::ostream* os) { *os << (drive == Drive::kStep ? "Step" : "Run"); }
+
+// Runs until the first instruction that loops on itself; returns the number of instructions.
+std::uint64_t RunToSelfLoop(Cpu6502& cpu, Drive drive) {
+  if (drive == Drive::kStep) return RunUntilTrapped(cpu, -1, kStepBudget);
+  int last_pc = -1;
+  std::uint64_t cycles = 0;
+  return cpu.Run(
+      static_cast<std::uint32_t>(kStepBudget), cycles,
+      [&](std::uint16_t pc, std::uint8_t) {
+        const bool same = pc == last_pc;
+        last_pc = pc;
+        return !same;
+      },
+      [] {});
+}
+
+class KlausDormannFunctional : public testing::TestWithParam<Drive> {};
+
+TEST_P(KlausDormannFunctional, ReachesSuccessLoop) {
   const fs::path path = SuiteDir() / "6502_functional_test.bin";
   if (!fs::exists(path)) GTEST_SKIP() << "no " << path << ": CPU suite folder absent";
   bool ok = false;
@@ -61,7 +86,7 @@ TEST(KlausDormann, FunctionalTestReachesSuccessLoop) {
   auto cpu = std::make_unique<Cpu6502>();
   std::copy(image.begin(), image.end(), cpu->mem.begin());
   cpu->pc = 0x0400;  // code start; the image's reset vector points elsewhere
-  const std::uint64_t steps = RunUntilTrapped(*cpu, -1, kStepBudget);
+  const std::uint64_t steps = RunToSelfLoop(*cpu, GetParam());
   // On failure, the trap address leads to the failed check in 6502_functional_test.lst.
   char where[64];
   std::snprintf(where, sizeof where, "trapped at $%04X, test $%02X, after %llu steps", cpu->pc,
@@ -71,34 +96,12 @@ TEST(KlausDormann, FunctionalTestReachesSuccessLoop) {
   EXPECT_FALSE(cpu->jammed()) << where;
 }
 
-// The same through Run, which keeps the registers out of memory between instructions.
-TEST(KlausDormann, FunctionalTestThroughRun) {
-  const fs::path path = SuiteDir() / "6502_functional_test.bin";
-  if (!fs::exists(path)) GTEST_SKIP() << "no " << path << ": CPU suite folder absent";
-  bool ok = false;
-  const std::vector<std::uint8_t> image = ReadBytes(path, &ok);
-  ASSERT_TRUE(ok) << "cannot read " << path;
-  ASSERT_EQ(image.size(), 65536u);
-  auto cpu = std::make_unique<Cpu6502>();
-  std::copy(image.begin(), image.end(), cpu->mem.begin());
-  cpu->pc = 0x0400;
-  int last_pc = -1;  // stop on the first instruction that loops on itself
-  std::uint64_t cycles = 0;
-  const std::uint32_t steps = cpu->Run(
-      static_cast<std::uint32_t>(kStepBudget), cycles,
-      [&](std::uint16_t pc, std::uint8_t) {
-        const bool same = pc == last_pc;
-        last_pc = pc;
-        return !same;
-      },
-      [] {});
-  char where[64];
-  std::snprintf(where, sizeof where, "trapped at $%04X, test $%02X, after %u steps", cpu->pc,
-                cpu->mem[0x0200], steps);
-  EXPECT_EQ(cpu->pc, 0x3469) << where;
-  EXPECT_EQ(cpu->mem[0x0200], 0xF0) << where;
-  EXPECT_FALSE(cpu->jammed()) << where;
-}
+INSTANTIATE_TEST_SUITE_P(BothDrives, KlausDormannFunctional,
+                         testing::Values(Drive::kStep, Drive::kRun),
+                         [](const testing::TestParamInfo<Drive>& info) {
+                           return info.param == Drive::kStep ? std::string("Step")
+                                                             : std::string("Run");
+                         });
 
 TEST(KlausDormann, DecimalTestReportsNoError) {
   const fs::path path = SuiteDir() / "6502_decimal_test.bin";

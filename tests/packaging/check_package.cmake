@@ -1,7 +1,10 @@
 # Builds the Debian package and checks its control fields, its exact file list with modes, the
-# icon's size, and that the unpacked programs convert a tune with the siddump beside them.
-#   cmake -DCPACK=cpack -DCONFIG=CPackConfig.cmake -DDPKG_DEB=dpkg-deb -DVERSION=0.1
+# icon's size, the copyright file and the changelogs, the programs' hardening, what lintian
+# says, and that the unpacked programs convert a tune with the siddump beside them.
+#   cmake -DCPACK=cpack -DCONFIG=CPackConfig.cmake -DDPKG_DEB=dpkg-deb -DVERSION=0.2
+#         -DDEB_VERSION=0.2-1 -DGZIP=gzip -DLINTIAN=lintian -DHARDENING_CHECK=hardening-check
 #         -DAPP_ID=... -DTUNE=tune.sid -DWORKDIR=scratch -P check_package.cmake
+cmake_minimum_required(VERSION 3.25)  # the policies of the project, IN_LIST among them
 if(NOT EXISTS "${DPKG_DEB}")
   message("SKIP: dpkg-deb is not installed")
   return()
@@ -19,10 +22,10 @@ endfunction()
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 run(${CPACK} -G DEB --config ${CONFIG} -B ${WORKDIR})
-file(GLOB packages ${WORKDIR}/tovarel_${VERSION}_*.deb)
+file(GLOB packages ${WORKDIR}/tovarel_${DEB_VERSION}_*.deb)
 list(LENGTH packages count)
 if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one tovarel_${VERSION}_<arch>.deb in ${WORKDIR}, found: ${packages}")
+  message(FATAL_ERROR "expected one tovarel_${DEB_VERSION}_<arch>.deb in ${WORKDIR}, found: ${packages}")
 endif()
 set(deb ${packages})
 
@@ -36,8 +39,9 @@ function(expect_field name pattern)
   endif()
 endfunction()
 string(REPLACE "." "\\." version_pattern "${VERSION}")
+string(REPLACE "." "\\." deb_version_pattern "${DEB_VERSION}")
 expect_field(Package "^tovarel$")
-expect_field(Version "^${version_pattern}$")
+expect_field(Version "^${deb_version_pattern}$")
 expect_field(Maintainer "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
 expect_field(Section "^sound$")
 # A one-line summary, then the long text on lines that start with a space.
@@ -71,8 +75,12 @@ set(expected
   "-rwxr-xr-x root/root ./usr/bin/tovarel"
   "-rwxr-xr-x root/root ./usr/bin/tovarel-convert"
   "-rw-r--r-- root/root ./usr/share/applications/${APP_ID}.desktop"
+  "-rw-r--r-- root/root ./usr/share/doc/tovarel/changelog.Debian.gz"
+  "-rw-r--r-- root/root ./usr/share/doc/tovarel/changelog.gz"
+  "-rw-r--r-- root/root ./usr/share/doc/tovarel/copyright"
   "-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/${APP_ID}.png"
   "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg"
+  "-rw-r--r-- root/root ./usr/share/lintian/overrides/tovarel"
   "-rw-r--r-- root/root ./usr/share/man/man1/siddump.1.gz"
   "-rw-r--r-- root/root ./usr/share/man/man1/tovarel-convert.1.gz"
   "-rw-r--r-- root/root ./usr/share/man/man1/tovarel.1.gz"
@@ -98,6 +106,101 @@ if(at EQUAL -1)
   set(failures "${failures}\n  the metainfo has no <release> for version ${VERSION}")
 endif()
 
+# The copyright file in Debian's machine-readable format: the format line first, our files under
+# MIT, and every licence that a Files paragraph names either spelled out in its own License
+# paragraph or found in the system's common licences.
+file(READ ${root}/usr/share/doc/tovarel/copyright copyright)
+if(NOT copyright MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n")
+  set(failures "${failures}\n  copyright: the first line is not the 1.0 format line")
+endif()
+string(REPLACE ";" "," copyright_text "${copyright}")
+string(REGEX REPLACE "\n\n+" ";" paragraphs "${copyright_text}")
+set(named_licenses "")
+set(spelled_out "")
+set(star_license "")
+foreach(paragraph ${paragraphs})
+  if(paragraph MATCHES "^Files: ([^\n]*)\n" AND paragraph MATCHES "\nCopyright: [^\n]+"
+     AND paragraph MATCHES "\nLicense: ([^\n]+)")
+    set(license ${CMAKE_MATCH_1})
+    list(APPEND named_licenses ${license})
+    if(paragraph MATCHES "^Files: \\*\n")
+      set(star_license ${license})
+    endif()
+  elseif(paragraph MATCHES "^Files:")
+    set(failures "${failures}\n  copyright: a Files paragraph without Copyright or License: ${paragraph}")
+  elseif(paragraph MATCHES "^License: ([^\n]+)\n ")
+    list(APPEND spelled_out ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT star_license STREQUAL "MIT")
+  set(failures "${failures}\n  copyright: 'Files: *' is under '${star_license}', not MIT")
+endif()
+if(NOT copyright MATCHES "\nLicense: MIT\n Permission is hereby granted, free of charge,")
+  set(failures "${failures}\n  copyright: the MIT licence's text is not spelled out")
+endif()
+foreach(license ${named_licenses})
+  if(NOT license IN_LIST spelled_out AND NOT EXISTS /usr/share/common-licenses/${license})
+    set(failures "${failures}\n  copyright: licence ${license} has no License paragraph")
+  endif()
+endforeach()
+
+# The changelogs: the package's top entry is this version, in the layout dpkg parses, and the
+# upstream changelog's newest section is this release.
+function(gunzip name variable)
+  execute_process(COMMAND ${GZIP} -dc ${root}/usr/share/doc/tovarel/${name}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE text)
+  if(NOT status EQUAL 0)
+    set(failures "${failures}\n  ${name} is not a gzip file" PARENT_SCOPE)
+  endif()
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+gunzip(changelog.Debian.gz debian_changelog)
+if(NOT debian_changelog MATCHES "^tovarel \\(${deb_version_pattern}\\) [a-z-]+; urgency=[a-z]+\n\n  \\* ")
+  set(failures "${failures}\n  changelog.Debian.gz does not start with an entry for ${DEB_VERSION}")
+endif()
+if(NOT debian_changelog MATCHES "\n -- [^<>\n]+ <[^<>@ ]+@[^<>@ ]+>  (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9]+ [A-Z][a-z][a-z] [0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [-+][0-9][0-9][0-9][0-9]\n")
+  set(failures "${failures}\n  changelog.Debian.gz has no trailer line ' -- Name <address>  date'")
+endif()
+gunzip(changelog.gz upstream_changelog)
+if(NOT upstream_changelog MATCHES "\n## ([^ \n]+)")
+  set(failures "${failures}\n  changelog.gz has no release section")
+elseif(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  set(failures "${failures}\n  changelog.gz's newest release is ${CMAKE_MATCH_1}, not ${VERSION}")
+endif()
+
+# Hardening of the stripped programs, as hardening-check reads it from the ELF files: PIE, stack
+# protector, fortified functions, read-only relocations bound at start. Control-flow protection
+# is not among Debian 12's default flags. The window's own calls of the string and memory
+# functions all write into buffers whose size the compiler cannot see, so no checked variant is
+# left to find in it; the other two programs, built with the same flags, show them.
+set(missing_tools "")
+if(EXISTS "${HARDENING_CHECK}")
+  foreach(program tovarel tovarel-convert siddump)
+    set(options --nocfprotection)
+    if(program STREQUAL "tovarel")
+      list(APPEND options --nofortify)
+    endif()
+    execute_process(COMMAND ${HARDENING_CHECK} ${options} ${root}/usr/bin/${program}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+      set(failures "${failures}\n  hardening-check ${program} (${status}):\n${out}${err}")
+    endif()
+  endforeach()
+else()
+  list(APPEND missing_tools hardening-check)
+endif()
+
+# lintian: no error and no warning (informational tags are allowed).
+if(EXISTS "${LINTIAN}")
+  execute_process(COMMAND ${LINTIAN} ${deb} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(out MATCHES "(^|\n)[EW]: " OR NOT status EQUAL 0)
+    set(failures "${failures}\n  lintian (${status}):\n${out}${err}")
+  endif()
+else()
+  list(APPEND missing_tools lintian)
+endif()
+
 # The stripped tovarel-convert, started from outside the build, dumps a tune with the siddump
 # that sits beside it.
 if(EXISTS "${TUNE}")
@@ -112,5 +215,10 @@ endif()
 
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${deb}:${failures}")
+endif()
+if(missing_tools)
+  # Only once nothing failed: the skip text would hide a failure from CTest.
+  message("SKIP: everything else as expected, but not installed: ${missing_tools}")
+  return()
 endif()
 message(STATUS "${deb}: fields, files and programs as expected")
