@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Instruments for an A2T module, made from the sounds the SID voices play, and the key-offs
 // where a voice's gate closes.
 //

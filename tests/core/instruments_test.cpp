@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/instruments.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tovarel-listen: how close an A2T module of ours sounds to the SID tune it came from.
 //
 // Renders each of the module's channels 0-2 alone with an OPL3 emulator (Nuked OPL3 from

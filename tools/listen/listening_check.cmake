@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The listening check of one shared tune: its table converted with instruments and key-offs,
 # then rendered and compared with the tune by tovarel-listen, which fails below the floors.
 #   -DCONVERT=tovarel-convert -DLISTEN=tovarel-listen -DTUNE=x.sid -DTABLE=x.a0.t60.txt
