@@ -41,8 +41,8 @@
 namespace tovarel::window {
 
 std::uint8_t SongIndex = 0;
-std::uint16_t SongLength = 60;
-std::uint8_t Speed = 6;
+std::uint16_t SongLength = kDefaultSongSeconds;
+std::uint8_t Speed = kDefaultSpeed;
 std::uint8_t LineSkip = 0;
 QString StartDir;
 QString ProgramDir;
@@ -360,8 +360,9 @@ void TForm1::BuildControls() {
   SetCaption(Label1, texts::kSongPrefix, 1);
   ScrollBar1 = MakeBar(GroupBox1, {117, 90, 441, 12}, 0, 255, 0, 1);
   Label2 = MakeLabel(GroupBox1, 8, 109);
-  SetCaption(Label2, texts::kSongLengthPrefix, 60, texts::kSongLengthSuffix);
-  ScrollBar2 = MakeBar(GroupBox1, {117, 110, 441, 12}, 1, 900, 60, 60);
+  SetCaption(Label2, texts::kSongLengthPrefix, kDefaultSongSeconds, texts::kSongLengthSuffix);
+  ScrollBar2 = MakeBar(GroupBox1, {117, 110, 441, 12}, kMinSongSeconds, kMaxSongSeconds,
+                       kDefaultSongSeconds, 60);
 
   GroupBox2 = new QGroupBox(Text(texts::kGroupConverter), this);
   GroupBox2->setStyleSheet(groupStyle);
@@ -369,8 +370,8 @@ void TForm1::BuildControls() {
   Button5 = MakeButton(GroupBox2, texts::kOutputPatternFile, {8, 23, 103, 21});
   Edit3 = MakeEdit(GroupBox2, {117, 23, 441, 21});
   Label3 = MakeLabel(GroupBox2, 8, 52);
-  SetCaption(Label3, texts::kSpeedPrefix, 6);
-  ScrollBar3 = MakeBar(GroupBox2, {117, 53, 441, 12}, 1, 15, 6, 1);
+  SetCaption(Label3, texts::kSpeedPrefix, kDefaultSpeed);
+  ScrollBar3 = MakeBar(GroupBox2, {117, 53, 441, 12}, kMinSpeed, kMaxSpeed, kDefaultSpeed, 1);
   Label4 = MakeLabel(GroupBox2, 8, 70);
   SetCaption(Label4, texts::kLineSkipPrefix, 0);
   ScrollBar4 = MakeBar(GroupBox2, {117, 71, 441, 12}, 0, 255, 0, 1);
@@ -473,9 +474,9 @@ void TForm1::ShowBox(QMessageBox::Icon icon, const QString& text) {
 void TForm1::FormCreate() {
   StartDir = QDir::currentPath();
   ProgramDir = QCoreApplication::applicationDirPath();
-  SongLength = 60;
+  SongLength = kDefaultSongSeconds;
   SongIndex = 0;
-  Speed = 6;
+  Speed = kDefaultSpeed;
   LineSkip = 0;
   BuildCrcTable(CrcTable);
 }

@@ -36,8 +36,8 @@ class Memo;
 
 // The conversion settings, set by FormCreate and afterwards only by the scroll bars.
 extern std::uint8_t SongIndex;    // sub-tune handed to the dump program, 0..255, shown + 1
-extern std::uint16_t SongLength;  // seconds the dump program plays, 1..900
-extern std::uint8_t Speed;        // table lines per pattern row, 1..15
+extern std::uint16_t SongLength;  // seconds the dump program plays, kMin..kMaxSongSeconds
+extern std::uint8_t Speed;        // table lines per pattern row, kMinSpeed..kMaxSpeed
 extern std::uint8_t LineSkip;     // table lines skipped before the first row, 0..255
 // The current folder when the window was created.
 extern QString StartDir;

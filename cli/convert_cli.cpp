@@ -27,6 +27,7 @@
 #include "convert/instruments.h"
 #include "convert/sng_writer.h"
 #include "convert/texts.h"
+#include "dump/dump_program.h"
 #include "dump/dump_store.h"
 
 namespace tovarel::cli {
@@ -34,8 +35,6 @@ namespace tovarel::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kDefaultSeconds = 60;
 
 // "out/Tune.a2t", 2 -> "out/Tune-2.a2t".
 std::string PartName(const std::string& output, std::uint32_t part) {
@@ -172,16 +171,17 @@ std::string OutputName(const ConvertOptions& o, const std::string& input, int so
 // Seconds to dump for each song, from --length, the song-length list, or the default.
 int SongSeconds(Session& run, const std::string& name, const std::string& tune, int song,
                 bool firstOfTune) {
-  if (!run.options.lengthAuto) return run.options.length.value_or(kDefaultSeconds);
+  if (!run.options.lengthAuto)
+    return run.options.length.value_or(static_cast<int>(kDefaultSongSeconds));
   const std::vector<int>* songs = run.songLengths->Find(Md5Hex(tune));
   if (songs == nullptr) {
     if (firstOfTune) run.Warning(name, std::string(texts::kCliNotInSongLengths));
-    return kDefaultSeconds;
+    return static_cast<int>(kDefaultSongSeconds);
   }
   if (static_cast<std::size_t>(song) > songs->size()) {
     run.Warning(
         name, "song " + std::to_string(song) + ": " + std::string(texts::kCliSongNotInSongLengths));
-    return kDefaultSeconds;
+    return static_cast<int>(kDefaultSongSeconds);
   }
   return (*songs)[static_cast<std::size_t>(song - 1)];
 }

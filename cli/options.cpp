@@ -6,6 +6,7 @@
 
 #include "cli/message_text.h"
 #include "cli/texts.h"
+#include "dump/dump_program.h"
 
 namespace tovarel::cli {
 
@@ -112,7 +113,8 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
     } else if (arg == "--speed") {
       o.speedAuto = lower == "auto";
       o.speed.reset();
-      if (!o.speedAuto) o.speed = static_cast<std::uint8_t>(ParseNumber(arg, value, 1, 15));
+      if (!o.speedAuto)
+        o.speed = static_cast<std::uint8_t>(ParseNumber(arg, value, kMinSpeed, kMaxSpeed));
     } else if (arg == "--skip") {
       o.skipAuto = lower == "auto";
       o.skip.reset();
@@ -122,7 +124,7 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
     } else if (arg == "--length") {
       o.lengthAuto = lower == "auto";
       o.length.reset();
-      if (!o.lengthAuto) o.length = ParseNumber(arg, value, 1, 900);
+      if (!o.lengthAuto) o.length = ParseNumber(arg, value, kMinSongSeconds, kMaxSongSeconds);
     } else if (arg == "--model") {
       if (lower == "auto") {
         o.model = DumpModel::kAuto;

@@ -65,7 +65,7 @@ std::optional<int> ParseSongLength(std::string_view text) {
   long total = *minutes * 60 + *seconds;
   if (!fraction.empty() && *Number(fraction, 3) > 0) ++total;  // rounded up
   if (total < 1) total = 1;
-  if (total > kMaxSongSeconds) total = kMaxSongSeconds;
+  if (total > long{kMaxSongSeconds}) total = long{kMaxSongSeconds};
   return static_cast<int>(total);
 }
 

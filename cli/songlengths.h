@@ -13,11 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dump/dump_program.h"
+
 namespace tovarel::cli {
 
-// Lengths are rounded up to whole seconds and kept within the dump's 1..900 seconds.
-inline constexpr int kMaxSongSeconds = 900;
-
+// Lengths are rounded up to whole seconds and kept within the dump's kMaxSongSeconds.
 class SongLengthList {
  public:
   // Lines that are neither an entry nor a comment, a section or empty are counted and skipped.

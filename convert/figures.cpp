@@ -7,7 +7,7 @@ namespace tovarel {
 
 namespace {
 
-constexpr std::uint32_t kFirstRowLine = 2;  // lines 0 and 1 are the table's headings
+constexpr std::uint32_t kFirstRowLine = kHeadingLines;
 constexpr std::uint8_t kGateBit = 0x01;
 constexpr std::uint8_t kWaveformBits = 0xF0;
 

@@ -4,8 +4,7 @@ namespace tovarel {
 
 namespace {
 
-constexpr std::uint32_t kFirstRowLine = 2;  // lines 0 and 1 are the table's headings
-constexpr std::uint8_t kMaxSpeed = 15;
+constexpr std::uint32_t kFirstRowLine = kHeadingLines;
 
 bool GoodEnough(std::uint32_t caught, std::uint32_t total) {
   return std::uint64_t{caught} * 100 >= std::uint64_t{kGridTargetPercent} * total;
@@ -84,7 +83,7 @@ std::uint32_t GateOnTable::Caught(std::uint8_t speed, std::uint8_t lineSkip, int
 GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> speed,
                       std::optional<std::uint8_t> skip) {
   const std::uint32_t total = gates.Total();
-  if (total == 0) return GridChoice{speed.value_or(6), skip.value_or(0), 0, 0};
+  if (total == 0) return GridChoice{speed.value_or(kDefaultSpeed), skip.value_or(0), 0, 0};
   if (speed && skip) return GridChoice{*speed, *skip, gates.Caught(*speed, *skip), total};
   if (speed) return BestSkip(gates.Lines(), *speed, total);
   for (std::uint8_t s = kMaxSpeed; s > 1; --s) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "convert/conversion.h"
 #include "convert/notes.h"
 #include "dump/dump_store.h"
 
@@ -48,7 +49,7 @@ class GateOnTable {
 inline constexpr std::uint32_t kGridTargetPercent = 95;
 
 struct GridChoice {
-  std::uint8_t speed = 6;
+  std::uint8_t speed = kDefaultSpeed;
   std::uint8_t skip = 0;
   std::uint32_t caught = 0;  // gate-ons on the first line of a row
   std::uint32_t total = 0;   // gate-ons in the table

@@ -69,7 +69,7 @@ std::uint8_t FindVoiceNote(const DumpStore& store, std::uint16_t firstLine, int 
 }
 
 std::uint32_t RowCount(std::uint16_t dumpLineCount, std::uint8_t speed, std::uint8_t lineSkip) {
-  const std::uint32_t first = lineSkip + 2u;
+  const std::uint32_t first = lineSkip + std::uint32_t{kHeadingLines};
   if (dumpLineCount <= first || speed == 0) return 0;
   return (dumpLineCount - first + speed - 1u) / speed;
 }

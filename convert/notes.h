@@ -1,7 +1,7 @@
 // Note extraction: the pattern rows of the dump table and each row's note per voice.
 //
-// Row k covers Speed lines from F = LineSkip + 2 + k * Speed (lines 0 and 1 are the
-// table's headings). For each voice the note is that of the earliest gate-on line of the
+// Row k covers Speed lines from F = LineSkip + kHeadingLines + k * Speed (lines 0 and 1 are
+// the table's headings). For each voice the note is that of the earliest gate-on line of the
 // row, provided the row's first line has the gate bit set.
 #pragma once
 

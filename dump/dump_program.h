@@ -19,6 +19,13 @@ inline constexpr std::string_view kDumpProgramName = "siddump.exe";
 inline constexpr std::string_view kDumpProgramName = "siddump";
 #endif
 
+// Seconds of a tune to dump: the range both programs offer and their default. The store holds
+// 45,001 lines, a 900-second table at 50 frames a second; the dump program itself accepts
+// longer dumps.
+inline constexpr unsigned kMinSongSeconds = 1;
+inline constexpr unsigned kMaxSongSeconds = 900;
+inline constexpr unsigned kDefaultSongSeconds = 60;
+
 // "-a<songIndex>", "-t<seconds>", then `options` as they are, then the tune's path as one
 // argument (never through a shell, whatever the path holds).
 inline std::vector<std::string> DumpArguments(unsigned songIndex, unsigned seconds,

@@ -21,6 +21,9 @@ inline constexpr std::size_t kDumpSlotCount = 45001;  // a 900-second dump has 4
 inline constexpr std::size_t kDumpLineWidth = 110;    // characters kept of each line
 inline constexpr int kDroppedLines = 5;               // the dump program's preamble
 inline constexpr char kCtrlZ = 26;                    // ends a text file where it stands
+// The table lines the store keeps before the first frame: the two heading lines. Pattern rows
+// start after them.
+inline constexpr std::size_t kHeadingLines = 2;
 
 // Left uninitialised on purpose: only slots below DumpLineCount are ever read, and a load
 // writes each slot before counting it.

@@ -23,8 +23,6 @@ inline constexpr std::size_t kViewLineCount = 200;  // store lines shown in the 
 inline constexpr std::size_t kBreakWidth = 2;       // CR LF, as the highlight counts a break
 // A dump table line is 109 characters; the highlight assumes that width for every line.
 inline constexpr std::size_t kHighlightLineWidth = 109 + kBreakWidth;
-// The table lines before the first pattern row that are not skipped: the two headings.
-inline constexpr std::size_t kHeadingLines = 2;
 
 // The memo text for a loaded table: store slots 0..199 under the reading rule, each followed
 // by '\n', so the text ends in an empty line. Bytes are kept as they are (one character

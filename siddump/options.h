@@ -42,7 +42,10 @@ struct Options {
 
 // The ranges that the command line accepts.
 inline constexpr std::uint32_t kMaxSubtune = 255;
-inline constexpr std::uint32_t kMaxSeconds = 3600;  // an hour: 180,000 frames, about 20 MB
+// An hour (180,000 frames, a table of about 20 MB), on purpose above the 900 seconds that the
+// window and tovarel-convert offer: those hold a table in 45,001 lines, while siddump's own
+// users may dump a whole long tune to a file.
+inline constexpr std::uint32_t kMaxSeconds = 3600;
 inline constexpr std::uint32_t kMaxFrames = kMaxSeconds * 50;
 inline constexpr std::uint32_t kMaxCalibFreq = 0xFFFF;
 inline constexpr std::uint32_t kMinCalibNote = 0x80;
