@@ -4,12 +4,6 @@
 
 namespace tovarel::a2t {
 
-namespace {
-
-constexpr std::uint32_t kHeadingLines = 2;  // lines 0 and 1 of every table
-
-}  // namespace
-
 std::uint32_t PartCount(std::uint32_t rows) {
   return std::max<std::uint32_t>(1, (rows + kRowsPerModule - 1) / kRowsPerModule);
 }
@@ -17,7 +11,7 @@ std::uint32_t PartCount(std::uint32_t rows) {
 ConversionSettings PartTable(const DumpStore& whole, ConversionSettings settings, std::uint32_t k,
                              DumpStore& part) {
   part.Clear();
-  for (std::uint32_t line = 0; line < kHeadingLines; ++line) part.Append(whole.Line(line));
+  for (std::size_t line = 0; line < kHeadingLines; ++line) part.Append(whole.Line(line));
   // A row's window never reaches into the next part: each part has whole rows of Speed lines.
   const std::uint64_t linesPerPart = std::uint64_t{kRowsPerModule} * settings.Speed;
   const std::uint64_t first = kHeadingLines + settings.LineSkip + linesPerPart * k;

@@ -44,8 +44,9 @@ struct RowNotes {
 };
 template <typename RowFn>
 void WalkRows(const DumpStore& store, std::uint8_t speed, std::uint8_t lineSkip, RowFn&& row) {
-  // 32-bit arithmetic: LineSkip + 2 + Speed never comes near the limit.
-  for (std::uint32_t f = lineSkip + 2u; f < store.DumpLineCount; f += speed) {
+  // 32-bit arithmetic: LineSkip + the headings + Speed never comes near the limit.
+  for (std::uint32_t f = lineSkip + std::uint32_t{kHeadingLines}; f < store.DumpLineCount;
+       f += speed) {
     RowNotes notes{};
     for (int v = 0; v < kVoiceCount; ++v) {
       notes.voice[v] = FindVoiceNote(store, static_cast<std::uint16_t>(f), v, speed);
@@ -54,7 +55,7 @@ void WalkRows(const DumpStore& store, std::uint8_t speed, std::uint8_t lineSkip,
   }
 }
 
-// Number of rows the walk yields.
+// Number of rows the walk yields (the instrument plan sizes its rows by it).
 std::uint32_t RowCount(std::uint16_t dumpLineCount, std::uint8_t speed, std::uint8_t lineSkip);
 
 }  // namespace tovarel
