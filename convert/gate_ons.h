@@ -7,6 +7,9 @@
 //   GateOnTable gates(store);
 //   GridChoice g = ChooseGrid(gates, std::nullopt, std::nullopt);  // both chosen
 //   ConversionFigures f = CountFigures(store, gates, {g.speed, g.skip}, OutputFormat::kA2t);
+//
+// The tables of a tune's SID chips count together: voice v of chip c is voice 3 * c + v, so
+// one grid serves every chip's channels.
 #pragma once
 
 #include <array>
@@ -23,7 +26,11 @@ namespace tovarel {
 class GateOnTable {
  public:
   explicit GateOnTable(const DumpStore& store);
+  // The tables of up to three chips, chip 1 first.
+  explicit GateOnTable(ChipTables chips);
 
+  // Voices counted: 3 per chip.
+  int Voices() const { return voices_; }
   std::uint32_t Total() const { return total_; }
   std::uint32_t Total(int voice) const { return perVoice_[static_cast<std::size_t>(voice)]; }
   // Gate-ons of `voice` (or of all voices, voice -1) on the first line of a row.
@@ -33,14 +40,15 @@ class GateOnTable {
   // chooser works on this list instead of the whole table.
   struct Line {
     std::uint16_t line;
-    std::uint8_t voices;
+    std::uint16_t voices;
   };
   const std::vector<Line>& Lines() const { return lines_; }
 
  private:
   std::vector<Line> lines_;
-  std::array<std::uint32_t, kVoiceCount> perVoice_{};
+  std::array<std::uint32_t, kMaxChipVoices> perVoice_{};
   std::uint32_t total_ = 0;
+  int voices_ = kVoiceCount;
 };
 
 // At least this share of the gate-ons, in percent, makes a speed good enough.
@@ -69,7 +77,8 @@ struct VoiceFigures {
 };
 
 struct ConversionFigures {
-  std::array<VoiceFigures, kVoiceCount> voices;
+  int voiceCount = kVoiceCount;  // of `voices`: 3 per chip
+  std::array<VoiceFigures, kMaxChipVoices> voices;
   VoiceFigures all;
   std::uint32_t rows = 0;
   std::uint32_t patterns = 0;      // in the file, A2T filler patterns included
@@ -77,6 +86,10 @@ struct ConversionFigures {
 };
 
 ConversionFigures CountFigures(const DumpStore& store, const GateOnTable& gates,
+                               ConversionSettings settings, OutputFormat format);
+// The same for the tables of several chips, as the writers place them: a voice that has no
+// channel (an SNG song's ninth) writes no note and loses every gate-on.
+ConversionFigures CountFigures(ChipTables chips, const GateOnTable& gates,
                                ConversionSettings settings, OutputFormat format);
 
 }  // namespace tovarel
