@@ -679,8 +679,7 @@ void TForm1::Convert(Writer&& write, OutputFormat format) {
   WriteFileWhole(path, bytes.bytes());
   QString text = Text(texts::kConversionDone);
   if (DumpNotes) {
-    const ConversionFigures figures =
-        CountFigures(DumpTable, *DumpNotes, {Speed, LineSkip}, format);
+    const ConversionFigures figures = CountFigures(DumpTable, {Speed, LineSkip}, format);
     const QString lost = LostNotesText(figures.all.notes, BestGrid);
     if (!lost.isEmpty()) text += QStringLiteral("\n\n") + lost;
   }

@@ -18,6 +18,7 @@
 
 #include "app/scroll_bar.h"
 #include "convert/crc32.h"
+#include "convert/figures.h"
 #include "convert/gate_ons.h"
 #include "dump/dump_store.h"
 

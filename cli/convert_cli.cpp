@@ -2,26 +2,29 @@
 
 #include <unistd.h>
 
-#include <charconv>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <vector>
 
-#include "cli/dump_process.h"
 #include "cli/files.h"
+#include "cli/message_text.h"
+#include "cli/report.h"
+#include "cli/session.h"
+#include "cli/song_dump.h"
 #include "cli/songlengths.h"
 #include "cli/texts.h"
 #include "common/io_error.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
+#include "convert/figures.h"
 #include "convert/gate_ons.h"
 #include "convert/sng_writer.h"
 #include "convert/texts.h"
-#include "dump/dump_program.h"
 #include "dump/dump_store.h"
 
 namespace tovarel::cli {
@@ -30,394 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPrefix = "tovarel-convert: ";
 constexpr int kDefaultSeconds = 60;
-
-enum class Report { kNone, kText, kJson };
-
-struct Options {
-  std::optional<OutputFormat> format;
-  std::optional<std::uint8_t> speed;  // a number given
-  bool speedAuto = false;
-  std::optional<std::uint8_t> skip;
-  bool skipAuto = false;
-  std::optional<int> song;  // 1..256, as the window shows it
-  std::optional<int> length;
-  bool lengthAuto = false;
-  bool allSongs = false;
-  bool gateOns = false;
-  std::optional<std::string> model;  // the siddump argument, "" for auto
-  std::optional<std::string> songLengths;
-  std::optional<std::string> outputDir;
-  Report report = Report::kNone;
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> files;
-
-  // The first option given that only a SID tune takes, or nothing.
-  std::optional<std::string> TuneOnlyGiven() const {
-    if (song) return "--song";
-    if (length || lengthAuto) return "--length";
-    if (allSongs) return "--all-songs";
-    if (gateOns) return "--gate-ons";
-    if (model) return "--model";
-    if (songLengths) return "--songlengths";
-    return std::nullopt;
-  }
-  // The grid values the user fixed; the others are chosen from the table.
-  std::optional<std::uint8_t> FixedSpeed() const {
-    if (speed) return speed;
-    if (speedAuto || (!skip && !skipAuto)) return std::nullopt;  // auto, or neither given
-    return std::uint8_t{6};
-  }
-  std::optional<std::uint8_t> FixedSkip() const {
-    if (skip) return skip;
-    if (skipAuto || !speed) return std::nullopt;  // --speed auto alone chooses both
-    return std::uint8_t{0};
-  }
-};
-
-struct UsageError {
-  std::string text;
-};
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-// A name as it appears in a message: as it is, or quoted with C escapes when it holds a
-// control character, a quote or a backslash, so that every message stays one line.
-std::string Shown(std::string_view name) {
-  bool plain = !name.empty();
-  for (unsigned char c : name) plain = plain && c >= 0x20 && c != 0x7F && c != '"' && c != '\\';
-  if (plain) return std::string(name);
-  std::string s = "\"";
-  for (unsigned char c : name) {
-    switch (c) {
-      case '\n':
-        s += "\\n";
-        break;
-      case '\r':
-        s += "\\r";
-        break;
-      case '\t':
-        s += "\\t";
-        break;
-      case '"':
-        s += "\\\"";
-        break;
-      case '\\':
-        s += "\\\\";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", c);
-          s += hex;
-        } else {
-          s += static_cast<char>(c);
-        }
-    }
-  }
-  return s + "\"";
-}
-
-// Any other text of a message: control characters become blanks.
-std::string OneLine(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return s;
-}
-
-int ParseNumber(const std::string& option, const std::string& value, int lo, int hi) {
-  int n = 0;
-  const char* end = value.data() + value.size();
-  const auto [ptr, ec] = std::from_chars(value.data(), end, n);
-  if (value.empty() || (ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != end) {
-    throw UsageError{option + " " + Shown(value) + ": " + std::string(texts::kCliNotANumber)};
-  }
-  if (ec == std::errc::result_out_of_range || n < lo || n > hi) {
-    throw UsageError{option + " " + Shown(value) + ": " + std::string(texts::kCliOutOfRange) +
-                     " (" + std::to_string(lo) + ".." + std::to_string(hi) + ")"};
-  }
-  return n;
-}
-
-Options ParseOptions(std::span<const std::string> args) {
-  Options o;
-  bool optionsEnded = false;
-  static const std::set<std::string> kWithValue = {"--format",      "--speed",      "--skip",
-                                                   "--song",        "--length",     "--model",
-                                                   "--songlengths", "--output-dir", "-o"};
-  static const std::set<std::string> kFlags = {"--all-songs", "--gate-ons", "--help",
-                                               "-h",          "--version",  "--report"};
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      o.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string value;
-    bool hasValue = false;
-    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      hasValue = true;
-    } else if (arg.size() > 2 && arg.rfind("-o", 0) == 0) {
-      value = arg.substr(2);  // -oDIR
-      arg = "-o";
-      hasValue = true;
-    }
-    if (arg == "--report") {
-      if (!hasValue) {
-        o.report = Report::kText;
-      } else if (Lower(value) == "json") {
-        o.report = Report::kJson;
-      } else if (Lower(value) == "text") {
-        o.report = Report::kText;
-      } else {
-        throw UsageError{"--report=" + Shown(value) + ": " + std::string(texts::kCliUnknownFormat)};
-      }
-      continue;
-    }
-    if (kFlags.count(arg) != 0) {
-      if (hasValue) throw UsageError{arg + " " + std::string(texts::kCliNoValue)};
-      if (arg == "--all-songs") o.allSongs = true;
-      if (arg == "--gate-ons") o.gateOns = true;
-      if (arg == "--help" || arg == "-h") o.help = true;
-      if (arg == "--version") o.version = true;
-      continue;
-    }
-    if (kWithValue.count(arg) == 0) {
-      throw UsageError{Shown(arg) + ": " + std::string(texts::kCliUnknownOption)};
-    }
-    if (!hasValue) {
-      if (i + 1 >= args.size()) throw UsageError{arg + " " + std::string(texts::kCliMissingValue)};
-      value = args[++i];
-    }
-    const std::string lower = Lower(value);
-    if (arg == "--format") {
-      if (lower == "a2t") {
-        o.format = OutputFormat::kA2t;
-      } else if (lower == "sng") {
-        o.format = OutputFormat::kSng;
-      } else {
-        throw UsageError{"--format " + Shown(value) + ": " + std::string(texts::kCliUnknownFormat)};
-      }
-    } else if (arg == "--speed") {
-      o.speedAuto = lower == "auto";
-      o.speed.reset();
-      if (!o.speedAuto) o.speed = static_cast<std::uint8_t>(ParseNumber(arg, value, 1, 15));
-    } else if (arg == "--skip") {
-      o.skipAuto = lower == "auto";
-      o.skip.reset();
-      if (!o.skipAuto) o.skip = static_cast<std::uint8_t>(ParseNumber(arg, value, 0, 255));
-    } else if (arg == "--song") {
-      o.song = ParseNumber(arg, value, 1, 256);
-    } else if (arg == "--length") {
-      o.lengthAuto = lower == "auto";
-      o.length.reset();
-      if (!o.lengthAuto) o.length = ParseNumber(arg, value, 1, 900);
-    } else if (arg == "--model") {
-      if (lower == "auto") {
-        o.model = "";
-      } else if (lower == "frame") {
-        o.model = "-r0";
-      } else if (lower == "realtime") {
-        o.model = "-r1";
-      } else {
-        throw UsageError{"--model " + Shown(value) + ": " + std::string(texts::kCliUnknownModel)};
-      }
-    } else if (arg == "--songlengths") {
-      o.songLengths = value;
-    } else {
-      o.outputDir = value;
-    }
-  }
-  if (o.help || o.version) return o;
-  if (o.outputDir) {
-    if (o.files.empty()) throw UsageError{std::string(texts::kCliNoInputs)};
-    if (!o.format) throw UsageError{std::string(texts::kCliBatchFormat)};
-  } else {
-    if (o.allSongs) throw UsageError{std::string(texts::kCliAllSongsNeedsDir)};
-    if (o.files.size() != 2) throw UsageError{std::string(texts::kCliWrongArgumentCount)};
-    if (!o.format) {
-      const std::string ext = Lower(fs::path(o.files[1]).extension().string());
-      if (ext == ".a2t") o.format = OutputFormat::kA2t;
-      if (ext == ".sng") o.format = OutputFormat::kSng;
-      if (!o.format) throw UsageError{std::string(texts::kCliFormatUnknown)};
-    }
-    if (o.report != Report::kNone && o.files[1] == "-") {
-      throw UsageError{std::string(texts::kCliReportToStdout)};
-    }
-  }
-  if (o.song && o.allSongs) throw UsageError{std::string(texts::kCliSongAndAllSongs)};
-  return o;
-}
-
-std::string Grouped(std::uint32_t n) {
-  std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
-    digits.insert(static_cast<std::size_t>(i), ",");
-  }
-  return digits;
-}
-
-std::string JsonString(std::string_view s) {
-  std::string j = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      j += '\\';
-      j += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      j += esc;
-    } else {
-      j += static_cast<char>(c);
-    }
-  }
-  return j + "\"";
-}
-
-// The command's run: its options and surroundings, and where its messages go. Every line
-// on standard error goes through Line, which first clears a progress bar.
-struct Session {
-  const Options& options;
-  const CliEnvironment& env;
-  std::ostream& out;
-  std::ostream& err;
-  bool progressShown = false;
-  std::optional<SongLengthList> songLengths;  // read at the first --length auto
-
-  void Warning(const std::string& name, const std::string& text) {
-    Line(name + ": " + std::string(texts::kCliWarning) + OneLine(text));
-  }
-  void Line(const std::string& text) {
-    ClearProgress();
-    err << kPrefix << text << "\n";
-  }
-  void Progress(std::size_t done, std::size_t total, const std::string& name) {
-    if (!env.errIsTerminal || total < 2) return;
-    constexpr std::size_t kWidth = 30;
-    const std::size_t filled = done * kWidth / total;
-    err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << done
-        << "/" << total << " " << OneLine(fs::path(name).filename().string()).substr(0, 40)
-        << "\x1b[K" << std::flush;
-    progressShown = true;
-  }
-  void ClearProgress() {
-    if (progressShown) err << "\r\x1b[K";
-    progressShown = false;
-  }
-};
-
-// The dump program's table of one song, into the store.
-void DumpSong(Session& run, const std::string& name, const TempFile& tune, int song, int seconds,
-              DumpStore& store) {
-  const fs::path program = fs::path(run.env.programDir) / kDumpProgramName;
-  std::vector<std::string> options;
-  if (run.options.gateOns) options.push_back("-g");
-  if (run.options.model && !run.options.model->empty()) options.push_back(*run.options.model);
-  const std::vector<std::string> args = DumpArguments(
-      static_cast<unsigned>(song - 1), static_cast<unsigned>(seconds), tune.path(), options);
-
-  DumpTableParser parser(store);
-  const DumpProcessResult r =
-      RunDumpProcess(program.string(), args, run.env.dumpTimeLimit,
-                     [&parser](std::string_view piece) { parser.Feed(piece); });
-  parser.Finish();
-
-  // The program names the tune by the temporary copy's path; the user knows it by `name`.
-  std::vector<std::string> lines;
-  std::istringstream in(r.errors);
-  for (std::string line; std::getline(in, line);) {
-    for (std::size_t at; (at = line.find(tune.path())) != std::string::npos;) {
-      line.replace(at, tune.path().size(), name);
-    }
-    if (!line.empty()) lines.push_back(line);
-  }
-  // The reason for a failure is the program's error line, not whatever came before it.
-  std::optional<std::size_t> reason;
-  const bool failed = r.end != DumpEnd::kExited || r.exitStatus != 0;
-  if (failed && r.end == DumpEnd::kExited) {
-    for (std::size_t i = lines.size(); i-- > 0 && !reason;) {
-      if (lines[i].rfind("Error", 0) == 0) reason = i;
-    }
-    if (!reason && !lines.empty()) reason = lines.size() - 1;
-  }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i != reason) run.Line(name + ": " + OneLine(lines[i]));
-  }
-  switch (r.end) {
-    case DumpEnd::kNotStarted:
-      throw CliError(name + ": " + std::string(texts::kCliDumpNotStarted) + " " +
-                     Shown(program.string()) + ": " + std::strerror(r.startError));
-    case DumpEnd::kSignalled: {
-      const char* abbrev = sigabbrev_np(r.signal);
-      throw CliError(name + ": " + std::string(texts::kCliDumpSignal) + " " +
-                     (abbrev != nullptr ? "SIG" + std::string(abbrev) : std::to_string(r.signal)) +
-                     " (" + strsignal(r.signal) + ")");
-    }
-    case DumpEnd::kTimedOut: {
-      char limit[32];
-      std::snprintf(limit, sizeof limit, "%g", run.env.dumpTimeLimit.count() / 1000.0);
-      throw CliError(name + ": " + std::string(texts::kCliDumpTimeout) + " " + limit +
-                     " s and was ended");
-    }
-    case DumpEnd::kExited:
-      if (r.exitStatus != 0) {
-        throw CliError(name + ": " +
-                       (reason ? OneLine(lines[*reason])
-                               : std::string(texts::kCliDumpFailed) + " (exit status " +
-                                     std::to_string(r.exitStatus) + ")"));
-      }
-  }
-}
-
-void PrintReport(Session& run, const std::string& input, int song, const std::string& output,
-                 const GridChoice& grid, const ConversionFigures& f) {
-  const bool a2t = *run.options.format == OutputFormat::kA2t;
-  std::ostream& out = run.out;
-  if (run.options.report == Report::kJson) {
-    const auto voice = [](const VoiceFigures& v) {
-      return "{\"gate_ons\":" + std::to_string(v.gateOns) +
-             ",\"notes\":" + std::to_string(v.notes) + ",\"lost\":" + std::to_string(v.lost) + "}";
-    };
-    out << "{\"input\":" << JsonString(input);
-    if (song > 0) out << ",\"song\":" << song;
-    out << ",\"output\":" << JsonString(output) << ",\"format\":\"" << (a2t ? "a2t" : "sng")
-        << "\",\"speed\":" << int{grid.speed} << ",\"skip\":" << int{grid.skip} << ",\"voices\":["
-        << voice(f.voices[0]) << "," << voice(f.voices[1]) << "," << voice(f.voices[2])
-        << "],\"all\":" << voice(f.all) << ",\"rows\":" << f.rows << ",\"patterns\":" << f.patterns
-        << ",\"patterns_beyond_header\":" << f.beyondHeader << "}\n";
-    return;
-  }
-  char line[128];
-  out << Shown(input) << (song > 0 ? " song " + std::to_string(song) : "") << " -> "
-      << OneLine(output) << " (" << (a2t ? "A2T" : "SNG") << ", speed " << int{grid.speed}
-      << ", skip " << int{grid.skip} << ")\n";
-  out << "voice   gate-ons      notes       lost\n";
-  for (int v = 0; v <= kVoiceCount; ++v) {
-    const VoiceFigures& vf = v < kVoiceCount ? f.voices[static_cast<std::size_t>(v)] : f.all;
-    const std::string label = v < kVoiceCount ? std::to_string(v + 1) : "all";
-    std::snprintf(line, sizeof line, "%-5s %10s %10s %10s\n", label.c_str(),
-                  Grouped(vf.gateOns).c_str(), Grouped(vf.notes).c_str(), Grouped(vf.lost).c_str());
-    out << line;
-  }
-  out << "rows " << Grouped(f.rows) << ", patterns " << Grouped(f.patterns);
-  if (a2t) out << ", beyond the 64 in the header " << Grouped(f.beyondHeader);
-  out << "\n";
-}
 
 // Converts the loaded table into `output` ("-": standard output).
 // `song` is 0 for a table and where songs are not counted (no --all-songs).
@@ -426,18 +42,16 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   const std::string name = (input == "-" ? std::string(texts::kCliStandardInput) : Shown(input)) +
                            (song > 0 ? " song " + std::to_string(song) : "");
   if (store.DumpLineCount == 0) throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
-  const GateOnTable gates(store);
-  const GridChoice grid = ChooseGrid(gates, run.options.FixedSpeed(), run.options.FixedSkip());
+  const GridChoice grid =
+      ChooseGrid(GateOnTable(store), run.options.FixedSpeed(), run.options.FixedSkip());
+  const ConversionSettings settings{grid.speed, grid.skip};
+  const OutputFormat format = *run.options.format;
+  const bool a2t = format == OutputFormat::kA2t;
+  const ConversionFigures figures = CountFigures(store, settings, format);
   if (!run.options.FixedSpeed() || !run.options.FixedSkip()) {
-    std::string said =
-        "speed " + std::to_string(grid.speed) + ", skip " + std::to_string(grid.skip) + ": ";
-    said += grid.total == 0 ? std::string(texts::kCliNoGateOns)
-                            : Grouped(grid.caught) + " of " + Grouped(grid.total) + " " +
-                                  std::string(texts::kCliGateOnsOnRows);
+    const std::string said = GridLine(settings, figures);
     run.Line(run.options.outputDir ? name + ": " + said : said);
   }
-  const ConversionSettings settings{grid.speed, grid.skip};
-  const bool a2t = *run.options.format == OutputFormat::kA2t;
   static const CrcTableType crc = [] {
     CrcTableType t;
     BuildCrcTable(t);
@@ -471,12 +85,10 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     write(file.stream());
     file.Commit();
   }
-  const ConversionFigures figures = CountFigures(store, gates, settings, *run.options.format);
-  if (figures.all.notes == 0) {
-    run.Warning(name, std::string(texts::kCliNoNotes) + " (" + Grouped(figures.all.gateOns) +
-                          " gate-ons in the table)");
+  if (figures.all.notes == 0) run.Warning(name, NoNoteText(figures));
+  if (run.options.report != ReportFormat::kNone) {
+    WriteReport(run.out, run.options.report, {input, song, output, format, settings, figures});
   }
-  if (run.options.report != Report::kNone) PrintReport(run, input, song, output, grid, figures);
   if (!run.options.outputDir) {
     run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
   }
@@ -494,7 +106,7 @@ struct Outcome {
   std::string failure;  // empty: written
 };
 
-std::string OutputName(const Options& o, const std::string& input, int song) {
+std::string OutputName(const ConvertOptions& o, const std::string& input, int song) {
   std::string stem = input == "-" ? "stdin" : fs::path(input).stem().string();
   if (song > 0) {
     char suffix[16];
@@ -512,7 +124,7 @@ int SongSeconds(Session& run, const std::string& name, const std::string& tune, 
     const std::string path =
         run.options.songLengths
             ? *run.options.songLengths
-            : (fs::path(run.env.hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
+            : (fs::path(run.env().hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
     run.songLengths = LoadSongLengths(path);
     if (run.songLengths->malformedLines() > 0) {
       run.Warning(Shown(path), std::to_string(run.songLengths->malformedLines()) + " " +
@@ -550,7 +162,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
         throw CliError(Shown(out) + ": " + std::string(texts::kCliOutputIsInput));
       }
       body();
-      if (run.options.outputDir && !run.env.errIsTerminal) {
+      if (run.options.outputDir && !run.env().errIsTerminal) {
         run.Line(std::string(texts::kCliWritten) + ": " + Shown(out));
       }
     } catch (const std::exception& e) {
@@ -580,7 +192,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
   }
   std::unique_ptr<TempFile> tune;
   try {
-    tune = TempFile::Create(run.env.tempDir, "tovarel-tune-");
+    tune = TempFile::Create(run.env().tempDir, "tovarel-tune-");
     WriteWhole(*tune, loaded.tuneBytes);
   } catch (const std::exception& e) {
     outcomes.push_back({output, name + ": " + OneLine(e.what())});
@@ -595,7 +207,8 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     const std::string songName =
         run.options.allSongs ? name + " song " + std::to_string(song) : name;
     attempt(out, [&] {
-      DumpSong(run, songName, *tune, song, SongSeconds(run, name, loaded.tuneBytes, song), store);
+      DumpSong(run, songName, tune->path(), song, SongSeconds(run, name, loaded.tuneBytes, song),
+               store);
       ConvertTable(run, input, run.options.allSongs ? song : 0, out, store);
     });
   }
@@ -613,27 +226,12 @@ CliEnvironment ProcessEnvironment(const std::string& programDir) {
   return env;
 }
 
-int RunConvert(std::span<const std::string> args, const CliEnvironment& env, std::ostream& out,
-               std::ostream& err) {
-  Options o;
-  try {
-    o = ParseOptions(args);
-    if (o.lengthAuto && !o.songLengths && env.hvscBase.empty()) {
-      throw UsageError{std::string(texts::kCliNoSongLengths)};
-    }
-  } catch (const UsageError& e) {
-    err << kPrefix << OneLine(e.text) << " (--help for usage)\n";
+int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
+  if (o.lengthAuto && !o.songLengths && o.environment.hvscBase.empty()) {
+    err << kPrefix << texts::kCliNoSongLengths << " (--help for usage)\n";
     return kExitUsage;
   }
-  if (o.help) {
-    out << texts::kCliUsage;
-    return kExitOk;
-  }
-  if (o.version) {
-    out << texts::kCliVersion;
-    return kExitOk;
-  }
-  Session run{o, env, out, err, false, std::nullopt};
+  Session run{o, out, err, false, std::nullopt};
   std::set<std::string> outputsSeen;
 
   if (!o.outputDir) {
@@ -675,6 +273,26 @@ int RunConvert(std::span<const std::string> args, const CliEnvironment& env, std
     if (!r.failure.empty()) err << kPrefix << texts::kCliFailed << ": " << r.failure << "\n";
   }
   return failed == 0 ? kExitOk : kExitFailure;
+}
+
+int RunConvert(std::span<const std::string> args, const CliEnvironment& env, std::ostream& out,
+               std::ostream& err) {
+  CommandLine c = ParseCommandLine(args);
+  switch (c.action) {
+    case Action::kHelp:
+      out << texts::kCliUsage << std::flush;
+      return out ? kExitOk : kExitFailure;
+    case Action::kVersion:
+      out << texts::kCliVersion << std::flush;
+      return out ? kExitOk : kExitFailure;
+    case Action::kError:
+      err << kPrefix << c.error << " (--help for usage)\n";
+      return kExitUsage;
+    case Action::kConvert:
+      break;
+  }
+  c.options.environment = env;
+  return Run(c.options, out, err);
 }
 
 }  // namespace tovarel::cli

@@ -11,10 +11,11 @@
 // -), the report, the usage text and the version.
 #pragma once
 
-#include <chrono>
 #include <ostream>
 #include <span>
 #include <string>
+
+#include "cli/options.h"
 
 namespace tovarel::cli {
 
@@ -22,24 +23,15 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// A dump of at most 900 seconds takes our siddump a few seconds at most; a dump program
-// that is still running after this long is ended and its dump counts as failed.
-inline constexpr std::chrono::seconds kDumpTimeLimit{120};
-
-// What the command takes from its surroundings, so that tests can set it.
-struct CliEnvironment {
-  std::string programDir;  // where `siddump` is looked for
-  std::string tempDir;     // for the tune handed to the dump program
-  std::string hvscBase;    // the HVSC's folder, for --length auto; may be empty
-  std::chrono::milliseconds dumpTimeLimit = kDumpTimeLimit;
-  bool errIsTerminal = false;  // a progress bar instead of plain lines in batch runs
-};
-
 // The environment of this process: TMPDIR (else /tmp), HVSC_BASE, whether standard error is
 // a terminal.
 CliEnvironment ProcessEnvironment(const std::string& programDir);
 
-// `args` excludes the program name.
+// Converts what `options` names (from ParseCommandLine, with its environment filled in).
+int Run(const ConvertOptions& options, std::ostream& out, std::ostream& err);
+
+// The whole command as the program's main runs it: the command line parsed, the usage text,
+// the version or a usage error, else Run in `env`. `args` excludes the program name.
 int RunConvert(std::span<const std::string> args, const CliEnvironment& env, std::ostream& out,
                std::ostream& err);
 

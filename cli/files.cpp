@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/cleanup.h"
-#include "common/io_error.h"
 #include "cli/texts.h"
+#include "common/io_error.h"
 
 namespace tovarel::cli {
 

@@ -46,9 +46,10 @@ inline constexpr std::string_view kCliNotANumber = "not a number";
 inline constexpr std::string_view kCliUnknownFormat = "unknown format (a2t or sng)";
 inline constexpr std::string_view kCliUnknownModel = "unknown model (auto, frame or realtime)";
 inline constexpr std::string_view kCliNoValue = "takes no value";
+inline constexpr std::string_view kCliEmptyValue = "is empty";
+inline constexpr std::string_view kCliUnknownReportFormat = "unknown report format (text or json)";
 inline constexpr std::string_view kCliFormatUnknown =
     "cannot tell the format: use --format a2t|sng or an OUTPUT ending in .a2t or .sng";
-inline constexpr std::string_view kCliBatchFormat = "-o DIR needs --format a2t|sng";
 inline constexpr std::string_view kCliWrongArgumentCount =
     "expects a TABLE (or TUNE) and an OUTPUT";
 inline constexpr std::string_view kCliNoInputs = "-o DIR expects at least one INPUT";
@@ -71,10 +72,7 @@ inline constexpr std::string_view kCliDumpFailed = "the dump program failed";
 inline constexpr std::string_view kCliDumpNotStarted = "cannot start the dump program";
 inline constexpr std::string_view kCliDumpSignal = "the dump program was ended by signal";
 inline constexpr std::string_view kCliDumpTimeout = "the dump program ran longer than";
-inline constexpr std::string_view kCliNoNotes = "no note written";
 inline constexpr std::string_view kCliWarning = "warning: ";
-inline constexpr std::string_view kCliGateOnsOnRows = "gate-ons on rows";
-inline constexpr std::string_view kCliNoGateOns = "no gate-ons in the table";
 inline constexpr std::string_view kCliNotInSongLengths =
     "not in the song-length list, dumping the default 60 seconds";
 inline constexpr std::string_view kCliSongNotInSongLengths =

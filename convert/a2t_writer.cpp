@@ -46,6 +46,10 @@ std::uint8_t MapNote(std::uint8_t voiceNote) {
   return static_cast<std::uint8_t>(voiceNote - 11);
 }
 
+std::size_t PatternCount(std::uint32_t rows) {
+  return std::max<std::size_t>((std::size_t{rows} + kRows - 1) / kRows, kMinPatterns);
+}
+
 void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings settings,
                     const CrcTableType& crcTable) {
   const DumpStore* const chips[] = {&store};

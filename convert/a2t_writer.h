@@ -62,6 +62,9 @@ extern const std::array<std::uint8_t, kHeaderSize> A2tHeaderTemplate;
 // would be 245..255, which the tracker plays as key-off.
 std::uint8_t MapNote(std::uint8_t voiceNote);
 
+// The patterns a module of `rows` converted rows holds: one per 64 rows, at least 64.
+std::size_t PatternCount(std::uint32_t rows);
+
 // Writes the module to `out` and closes it. Throws IoError from the stream.
 void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings settings,
                     const CrcTableType& crcTable);

@@ -8,6 +8,9 @@
 
 namespace tovarel {
 
+// The two pattern file formats the writers make.
+enum class OutputFormat { kA2t, kSng };
+
 struct ConversionSettings {
   std::uint8_t Speed = 6;     // table lines per pattern row, 1..15
   std::uint8_t LineSkip = 0;  // table lines skipped before the first row, 0..255

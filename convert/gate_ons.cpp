@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "convert/a2t_writer.h"
-#include "convert/sng_writer.h"
-
 namespace tovarel {
 
 namespace {
@@ -113,50 +110,6 @@ GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> spee
   // Speed 1 puts a row on every line and catches every gate-on after the skipped lines.
   const std::uint8_t k = skip.value_or(0);
   return GridChoice{1, k, gates.Caught(1, k), total};
-}
-
-ConversionFigures CountFigures(const DumpStore& store, const GateOnTable& gates,
-                               ConversionSettings settings, OutputFormat format) {
-  const DumpStore* const chips[] = {&store};
-  return CountFigures(ChipTables(chips), gates, settings, format);
-}
-
-ConversionFigures CountFigures(ChipTables chips, const GateOnTable& gates,
-                               ConversionSettings settings, OutputFormat format) {
-  ConversionFigures f;
-  chips = chips.first(std::min(chips.size(), std::size_t{kMaxSidChips}));
-  f.voiceCount = static_cast<int>(chips.size()) * kVoiceCount;
-  // The voices that have a channel: all of them in an A2T module, eight in an SNG song.
-  const int placed = format == OutputFormat::kA2t
-                         ? f.voiceCount
-                         : std::min(f.voiceCount, static_cast<int>(sng::kChannels));
-  WalkChipRows(chips, settings.Speed, settings.LineSkip,
-               [&](std::uint16_t, const ChipRowNotes& notes, bool) {
-                 for (int v = 0; v < placed; ++v) {
-                   const std::uint8_t n = notes.voice[v];
-                   const bool written =
-                       format == OutputFormat::kA2t ? a2t::MapNote(n) != 0 : n != kNoNote;
-                   if (written) ++f.voices[static_cast<std::size_t>(v)].notes;
-                 }
-                 ++f.rows;
-               });
-  for (int v = 0; v < f.voiceCount; ++v) {
-    VoiceFigures& vf = f.voices[static_cast<std::size_t>(v)];
-    vf.gateOns = gates.Total(v);
-    vf.lost =
-        v < placed ? vf.gateOns - gates.Caught(settings.Speed, settings.LineSkip, v) : vf.gateOns;
-    f.all.gateOns += vf.gateOns;
-    f.all.notes += vf.notes;
-    f.all.lost += vf.lost;
-  }
-  if (format == OutputFormat::kA2t) {
-    const std::uint32_t filled = (f.rows + a2t::kRows - 1) / a2t::kRows;
-    f.patterns = filled > a2t::kMinPatterns ? filled : a2t::kMinPatterns;
-    f.beyondHeader = filled > a2t::kMinPatterns ? filled - a2t::kMinPatterns : 0;
-  } else {
-    f.patterns = (f.rows + sng::kRows - 1) / sng::kRows;
-  }
-  return f;
 }
 
 }  // namespace tovarel

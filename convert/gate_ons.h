@@ -1,12 +1,14 @@
-// The gate-ons of a loaded table and how many of them a grid of pattern rows keeps.
+// The named note events of a loaded table and how many of them a grid of pattern rows keeps,
+// for choosing the grid.
 //
-// A note reaches a pattern only when its gate-on line is the first line of a row, so the
-// rows' length (Speed) and phase (LineSkip) decide how much of a tune survives. A gate-on is
-// what a row of one line would catch: a line that counts for the voice and names a note.
+// A note reaches a pattern only when its line is the first line of a row, so the rows'
+// length (Speed) and phase (LineSkip) decide how much of a tune survives. What is counted
+// here is what a row of one line would write: a note event (convert/figures.h) whose note
+// column names a note. These are more than the tune's gate-ons: a held note whose waveform
+// or pitch changes is one more. The full account of a conversion is CountFigures.
 //
 //   GateOnTable gates(store);
 //   GridChoice g = ChooseGrid(gates, std::nullopt, std::nullopt);  // both chosen
-//   ConversionFigures f = CountFigures(store, gates, {g.speed, g.skip}, OutputFormat::kA2t);
 //
 // The tables of a tune's SID chips count together: voice v of chip c is voice 3 * c + v, so
 // one grid serves every chip's channels.
@@ -17,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-#include "convert/conversion.h"
 #include "convert/notes.h"
 #include "dump/dump_store.h"
 
@@ -67,29 +68,5 @@ struct GridChoice {
 // skip 0.
 GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> speed,
                       std::optional<std::uint8_t> skip);
-
-enum class OutputFormat { kA2t, kSng };
-
-struct VoiceFigures {
-  std::uint32_t gateOns = 0;  // in the table
-  std::uint32_t notes = 0;    // note cells written (non-empty)
-  std::uint32_t lost = 0;     // gate-ons between row starts or before the first row
-};
-
-struct ConversionFigures {
-  int voiceCount = kVoiceCount;  // of `voices`: 3 per chip
-  std::array<VoiceFigures, kMaxChipVoices> voices;
-  VoiceFigures all;
-  std::uint32_t rows = 0;
-  std::uint32_t patterns = 0;      // in the file, A2T filler patterns included
-  std::uint32_t beyondHeader = 0;  // A2T: patterns past the 64 that the header describes
-};
-
-ConversionFigures CountFigures(const DumpStore& store, const GateOnTable& gates,
-                               ConversionSettings settings, OutputFormat format);
-// The same for the tables of several chips, as the writers place them: a voice that has no
-// channel (an SNG song's ninth) writes no note and loses every gate-on.
-ConversionFigures CountFigures(ChipTables chips, const GateOnTable& gates,
-                               ConversionSettings settings, OutputFormat format);
 
 }  // namespace tovarel

@@ -51,6 +51,10 @@ std::uint8_t NoteSemitone(char c) {
   }
 }
 
+bool IsNoteEvent(const DumpStore& store, std::size_t line, int voice) {
+  return VoiceCounts(store, line, kVoiceColumnWidth * static_cast<std::size_t>(voice));
+}
+
 std::uint8_t FindVoiceNote(const DumpStore& store, std::uint16_t firstLine, int voice,
                            std::uint8_t speed) {
   const std::size_t d = kVoiceColumnWidth * static_cast<std::size_t>(voice);

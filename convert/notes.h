@@ -29,6 +29,11 @@ std::uint8_t HexDigitValue(char c);
 // C=0, D=2, E=4, F=5, G=7, A=9, B=11 (either case); 127 for any other character.
 std::uint8_t NoteSemitone(char c);
 
+// A note event of voice `voice` (0..2) on line `line`: the line counts as a note start, its
+// control byte having the gate bit set and bit 7 (noise) clear. Whether its note column
+// holds a note name plays no part.
+bool IsNoteEvent(const DumpStore& store, std::size_t line, int voice);
+
 // The note of voice `voice` (0..2) for the row whose first line is `firstLine`: semitone +
 // 12 * octave, or kNoNote. Reads lines firstLine..firstLine+speed-1 under the store's
 // reading rule.

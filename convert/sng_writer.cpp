@@ -17,6 +17,8 @@ static_assert(sizeof kMagic - 1 == kMagicSize);
 
 }  // namespace
 
+std::size_t PatternCount(std::uint32_t rows) { return (std::size_t{rows} + kRows - 1) / kRows; }
+
 void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings settings) {
   const DumpStore* const chips[] = {&store};
   WriteSngSong(out, chips, settings);

@@ -35,6 +35,9 @@ inline constexpr std::size_t kEndTagSize = 4;
 static_assert(kPatternSize == 1024);
 static_assert(kChunkSize == 1032);
 
+// The chunks a song of `rows` converted rows holds: one per 32 rows.
+std::size_t PatternCount(std::uint32_t rows);
+
 // Writes the song to `out` and closes it. Throws IoError from the stream.
 void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings settings);
 // The same for the tables of up to three SID chips: voice v of chip c goes to channel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert/a2t_writer.h"
+#include "convert/figures.h"
 #include "convert/gate_ons.h"
 #include "convert/sng_writer.h"
 
@@ -105,9 +106,8 @@ BENCHMARK(BM_ChooseGrid)->Unit(benchmark::kMillisecond);
 // The same conversion's figures for the report: another walk of the rows.
 void BM_CountFigures(benchmark::State& state) {
   tovarel::LoadDumpTable(TablePath().string(), Store());
-  const tovarel::GateOnTable gates(Store());
   for (auto _ : state) {
-    const auto f = tovarel::CountFigures(Store(), gates, {6, 0}, tovarel::OutputFormat::kA2t);
+    const auto f = tovarel::CountFigures(Store(), {6, 0}, tovarel::OutputFormat::kA2t);
     benchmark::DoNotOptimize(f.rows);
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "convert/a2t_writer.h"
+#include "convert/figures.h"
 #include "convert/gate_ons.h"
 #include "convert/notes.h"
 #include "convert/sng_writer.h"
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   const tovarel::ConversionFigures figures =
-      tovarel::CountFigures(store, gates, settings, tovarel::OutputFormat::kA2t);
-  if (figures.rows != rows || figures.all.lost > figures.all.gateOns) std::abort();
+      tovarel::CountFigures(store, settings, tovarel::OutputFormat::kA2t);
+  if (figures.rows != rows || figures.all.lost > figures.all.events) std::abort();
   return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "common/io_error.h"
 #include "convert/a2t_writer.h"
+#include "convert/figures.h"
 #include "convert/gate_ons.h"
 #include "convert/sng_writer.h"
 #include "modal_driver.h"
@@ -91,7 +92,7 @@ QString DoneText(const tovarel::DumpStore& store, tovarel::ConversionSettings se
                  tovarel::OutputFormat format) {
   const tovarel::GateOnTable notes(store);
   const tovarel::GridChoice best = tovarel::ChooseGrid(notes, std::nullopt, std::nullopt);
-  const std::uint32_t written = tovarel::CountFigures(store, notes, settings, format).all.notes;
+  const std::uint32_t written = tovarel::CountFigures(store, settings, format).all.notes;
   if (written >= notes.Total()) return QStringLiteral("Conversion done");
   QString text = QStringLiteral("Conversion done\n\nThe file holds %1 of the table's %2 notes.")
                      .arg(written)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/a2t_writer.h"
+#include "convert/figures.h"
 #include "convert/gate_ons.h"
 #include "convert/notes.h"
 #include "convert/sng_writer.h"
@@ -158,14 +159,15 @@ TEST(ChipChannels, GridAndFiguresCountEveryVoiceOfEveryChip) {
     return caught;
   }());
 
-  // An SNG song has no channel for the ninth voice: no notes, every gate-on lost.
-  const ConversionFigures a2t = CountFigures(t.First(3), all, {kSpeed, kSkip}, OutputFormat::kA2t);
-  const ConversionFigures sng = CountFigures(t.First(3), all, {kSpeed, kSkip}, OutputFormat::kSng);
+  // An SNG song has no channel for the ninth voice: no notes, every note event lost.
+  const ConversionFigures a2t = CountFigures(t.First(3), {kSpeed, kSkip}, OutputFormat::kA2t);
+  const ConversionFigures sng = CountFigures(t.First(3), {kSpeed, kSkip}, OutputFormat::kSng);
   ASSERT_EQ(sng.voiceCount, 9);
   EXPECT_EQ(sng.rows, kRowsOfLongest);
   EXPECT_GT(a2t.voices[8].notes, 0u);
   EXPECT_EQ(sng.voices[8].notes, 0u);
-  EXPECT_EQ(sng.voices[8].lost, sng.voices[8].gateOns);
+  EXPECT_EQ(sng.voices[8].lost, sng.voices[8].events);
+  EXPECT_GT(sng.voices[8].events, 0u);
   EXPECT_EQ(sng.voices[7].notes, a2t.voices[7].notes);
   EXPECT_EQ(sng.all.notes + a2t.voices[8].notes, a2t.all.notes);
 }

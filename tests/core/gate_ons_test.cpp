@@ -80,44 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"BothGiven", {700, {7, 0, 0}, {1, 0, 0}}, 6, 0, 6, 0, 16, 100}),
     [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
-// The figures against a count made here: voice 0 every 4 lines from line 0, voice 1 every
-// 6 lines from line 1, 48 lines; speed 4, skip 0 -> 12 rows.
-TEST(Figures, CountedIndependently) {
-  DumpStore store;
-  testing::LoadLines(Lines({48, {4, 6, 0}, {0, 1, 0}}), store);
-  const GateOnTable gates(store);
-  for (const OutputFormat format : {OutputFormat::kA2t, OutputFormat::kSng}) {
-    const ConversionFigures f = CountFigures(store, gates, {4, 0}, format);
-    EXPECT_EQ(f.rows, 12u);
-    EXPECT_EQ(f.voices[0].gateOns, 12u);
-    EXPECT_EQ(f.voices[0].notes, 12u);
-    EXPECT_EQ(f.voices[0].lost, 0u);
-    // Voice 1 on the odd lines 1, 7, ..., 43; rows start on the even lines 0, 4, ..., 44.
-    EXPECT_EQ(f.voices[1].gateOns, 8u);
-    EXPECT_EQ(f.voices[1].notes, 0u);
-    EXPECT_EQ(f.voices[1].lost, 8u);
-    EXPECT_EQ(f.all.gateOns, 20u);
-    EXPECT_EQ(f.all.notes, 12u);
-    EXPECT_EQ(f.all.lost, 8u);
-    EXPECT_EQ(f.patterns, format == OutputFormat::kA2t ? 64u : 1u);
-    EXPECT_EQ(f.beyondHeader, 0u);
-  }
-}
-
-// A long table at speed 1 gives more patterns than the A2T header describes.
-TEST(Figures, PatternsBeyondTheHeader) {
-  DumpStore store;
-  testing::LoadLines(Lines({64 * 70 + 5, {2, 0, 0}, {0, 0, 0}}), store);
-  const GateOnTable gates(store);
-  const ConversionFigures a2t = CountFigures(store, gates, {1, 0}, OutputFormat::kA2t);
-  EXPECT_EQ(a2t.patterns, 71u);
-  EXPECT_EQ(a2t.beyondHeader, 7u);
-  const ConversionFigures sng = CountFigures(store, gates, {1, 0}, OutputFormat::kSng);
-  EXPECT_EQ(sng.patterns, 141u);
-  EXPECT_EQ(sng.beyondHeader, 0u);
-}
-
-// Every real table: the chosen grid puts at least 95 % of the gate-ons on row starts.
+// Every real table: the chosen grid puts at least 95 % of the named note events on row starts.
 TEST(Grid, RealTablesReachTheTarget) {
   const fs::path dir = fs::path(TOVAREL_SHARED_DIR) / "tables";
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no shared tables at " << dir;

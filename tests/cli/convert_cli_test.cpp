@@ -186,7 +186,9 @@ TEST_F(ConvertCli, UsageErrorsAreOneLineAndStatusTwo) {
       {{"--skip", "-1", table_, out}, "out of range"},
       {{"--format", "mod", table_, out}, "--format mod: unknown format (a2t or sng)"},
       {{"--model", "ntsc", table_, out}, "unknown model"},
-      {{"--report=xml", table_, out}, "unknown format"},
+      {{"--report=xml", table_, out}, "--report=xml: unknown report format (text or json)"},
+      {{table_, ""}, "OUTPUT is empty"},
+      {{"-o", "", table_}, "-o is empty"},
       {{"--bogus", table_, out}, "--bogus: unknown option"},
       {{"--all-songs=1", table_, out}, "takes no value"},
       {{table_, out, "--speed"}, "--speed needs a value"},
@@ -198,7 +200,6 @@ TEST_F(ConvertCli, UsageErrorsAreOneLineAndStatusTwo) {
       {{"--format", "sng", table_, table_}, "OUTPUT is the input file"},
       {{"--report", "--format", "sng", table_, "-"}, "--report writes to standard output"},
       {{"--all-songs", table_, out}, "--all-songs needs -o DIR"},
-      {{"-o", dir_.string(), table_}, "-o DIR needs --format"},
       {{"-o", dir_.string(), "--format", "sng"}, "at least one INPUT"},
       {{"--song", "2", "--all-songs", "-o", dir_.string(), "--format", "sng", table_},
        "exclude each other"},
@@ -344,8 +345,15 @@ TEST_F(ConvertCli, NoNoteWrittenIsAWarning) {
   const std::vector<Case> cases = {
       {{testing::Voice0Line("C-4", "40"), testing::Voice0Line("...", "..")},
        {},
-       "no note written (0 gate-ons in the table)"},
-      {lines_, {"--speed", "1", "--skip", "200"}, "no note written (3 gate-ons in the table)"},
+       "no note written (no note events in the table)"},
+      {lines_,
+       {"--speed", "1", "--skip", "200"},
+       "no note written (3 note events: 3 lost between row starts)"},
+      {{testing::Voice0Line("...", "41"), testing::Voice0Line("C-4", "41"),
+        testing::Voice0Line("C-0", "41")},
+       {"--speed", "2", "--skip", "0", "--format", "a2t"},
+       "no note written (3 note events: 1 lost between row starts, 1 without a note name, 1 of "
+       "octave 0, which A2T cannot hold)"},
   };
   for (const Case& c : cases) {
     std::ofstream(table_, std::ios::binary) << testing::TableText(c.lines);
@@ -504,12 +512,24 @@ TEST_F(ConvertCli, GridChosenFromTheTable) {
     int speed, skip;
   };
   const std::vector<Case> cases = {
-      {{}, "speed 4, skip 1: 10 of 10 gate-ons on rows", 4, 1},
-      {{"--speed", "auto"}, "speed 4, skip 1: 10 of 10 gate-ons on rows", 4, 1},
-      {{"--speed", "auto", "--skip", "auto"}, "speed 4, skip 1: 10 of 10 gate-ons on rows", 4, 1},
-      {{"--speed", "8", "--skip", "auto"}, "speed 8, skip 1: 5 of 10 gate-ons on rows", 8, 1},
-      {{"--skip", "auto"}, "speed 6, skip 1: 4 of 10 gate-ons on rows", 6, 1},
-      {{"--speed", "auto", "--skip", "3"}, "speed 1, skip 3: 9 of 10 gate-ons on rows", 1, 3},
+      {{}, "speed 4, skip 1: 10 of 10 note events written", 4, 1},
+      {{"--speed", "auto"}, "speed 4, skip 1: 10 of 10 note events written", 4, 1},
+      {{"--speed", "auto", "--skip", "auto"},
+       "speed 4, skip 1: 10 of 10 note events written",
+       4,
+       1},
+      {{"--speed", "8", "--skip", "auto"},
+       "speed 8, skip 1: 5 of 10 note events written; 5 lost between row starts",
+       8,
+       1},
+      {{"--skip", "auto"},
+       "speed 6, skip 1: 4 of 10 note events written; 6 lost between row starts",
+       6,
+       1},
+      {{"--speed", "auto", "--skip", "3"},
+       "speed 1, skip 3: 9 of 10 note events written; 1 lost between row starts",
+       1,
+       3},
       {{"--speed", "4"}, "", 4, 0},
       {{"--skip", "1"}, "", 6, 1},
   };
@@ -522,23 +542,26 @@ TEST_F(ConvertCli, GridChosenFromTheTable) {
     if (!c.said.empty()) {
       EXPECT_EQ(err_.str().rfind("tovarel-convert: " + c.said + "\n", 0), 0u) << err_.str();
     } else {
-      EXPECT_EQ(err_.str().find("gate-ons on rows"), std::string::npos) << err_.str();
+      EXPECT_EQ(err_.str().find("tovarel-convert: speed "), std::string::npos) << err_.str();
     }
   }
 }
 
 // The report's figures against a count made here from the table's own lines.
 TEST_F(ConvertCli, ReportFigures) {
-  // 200 lines; voice 0 starts a note on lines 0, 3, 6, ...; voice 2 on lines 1, 11, 21, ...
+  // 200 lines. Voice 1 strikes a note on lines 0, 3, 6, ... and releases it on the line
+  // after; voice 3 holds its gate from line 1 on and changes its waveform on lines 11, 21, ...:
+  // a note event each time, but only line 1 is a gate-on.
   lines_.clear();
   for (int i = 0; i < 200; ++i) {
-    lines_.push_back(testing::TableLine({testing::VoiceCell{"C-4", i % 3 == 0 ? "41" : ".."},
-                                         testing::VoiceCell{},
-                                         testing::VoiceCell{"E-5", i % 10 == 1 ? "11" : ".."}}));
+    lines_.push_back(testing::TableLine(
+        {testing::VoiceCell{"C-4", i % 3 == 0 ? "41" : (i % 3 == 1 ? "40" : "..")},
+         testing::VoiceCell{},
+         testing::VoiceCell{"E-5", i % 10 == 1 ? (i % 20 == 1 ? "11" : "21") : ".."}}));
   }
   std::ofstream(table_, std::ios::binary) << testing::TableText(lines_);
   const int speed = 3, skip = 0;
-  // Count: rows start on lines 0, 3, ..., 198 (67 rows); voice 0 is on each, voice 2 on the
+  // Count: rows start on lines 0, 3, ..., 198 (67 rows); voice 1 is on each, voice 3 on the
   // lines 1 + 10k that are multiples of 3: 21, 51, 81, 111, 141, 171.
   int v0 = 0, v2 = 0, v2OnRows = 0;
   for (int i = 0; i < 200; ++i) {
@@ -549,25 +572,39 @@ TEST_F(ConvertCli, ReportFigures) {
   const int rows = (200 + speed - 1) / speed;
   const std::string out = (dir_ / "o.a2t").string();
   ASSERT_EQ(Run({"--report=json", "--speed", "3", "--skip", "0", table_, out}), 0) << err_.str();
-  const auto voice = [](int g, int n, int l) {
-    return "{\"gate_ons\":" + std::to_string(g) + ",\"notes\":" + std::to_string(n) +
-           ",\"lost\":" + std::to_string(l) + "}";
+  const auto voice = [](int events, int gateOns, int notes, int lost) {
+    return "{\"note_events\":" + std::to_string(events) +
+           ",\"gate_ons\":" + std::to_string(gateOns) + ",\"notes\":" + std::to_string(notes) +
+           ",\"lost\":" + std::to_string(lost) +
+           ",\"no_name\":0,\"octave_0\":0,\"notes_beyond_header\":0}";
   };
   EXPECT_EQ(out_.str(),
             "{\"input\":\"" + table_ + "\",\"output\":\"" + out +
-                "\",\"format\":\"a2t\",\"speed\":3,\"skip\":0,\"voices\":[" + voice(v0, v0, 0) +
-                "," + voice(0, 0, 0) + "," + voice(v2, v2OnRows, v2 - v2OnRows) + "],\"all\":" +
-                voice(v0 + v2, v0 + v2OnRows, v2 - v2OnRows) + ",\"rows\":" + std::to_string(rows) +
-                ",\"patterns\":64,\"patterns_beyond_header\":0}\n");
+                "\",\"format\":\"a2t\",\"speed\":3,\"skip\":0,\"voices\":[" + voice(v0, v0, v0, 0) +
+                "," + voice(0, 0, 0, 0) + "," + voice(v2, 1, v2OnRows, v2 - v2OnRows) +
+                "],\"all\":" + voice(v0 + v2, v0 + 1, v0 + v2OnRows, v2 - v2OnRows) + ",\"rows\":" +
+                std::to_string(rows) + ",\"patterns\":64,\"patterns_beyond_header\":0}\n");
   ASSERT_EQ(Run({"--report", "--speed", "3", "--skip", "0", table_, out}), 0) << err_.str();
-  EXPECT_EQ(out_.str(), table_ + " -> " + out +
-                            " (A2T, speed 3, skip 0)\n"
-                            "voice   gate-ons      notes       lost\n"
-                            "1             67         67          0\n"
-                            "2              0          0          0\n"
-                            "3             20          6         14\n"
-                            "all           87         73         14\n"
-                            "rows 67, patterns 64, beyond the 64 in the header 0\n");
+  EXPECT_EQ(out_.str(),
+            table_ + " -> " + out +
+                " (A2T, speed 3, skip 0)\n"
+                "voice     events   gate-ons    written       lost    no name   octave 0\n"
+                "1             67         67         67          0          0          0\n"
+                "2              0          0          0          0          0          0\n"
+                "3             20          1          6         14          0          0\n"
+                "all           87         68         73         14          0          0\n"
+                "rows 67, patterns 64, beyond the 64 in the header 0 with 0 notes\n");
+  ASSERT_EQ(Run({"--report", "--format", "sng", "--speed", "3", "--skip", "0", table_,
+                 (dir_ / "o.sng").string()}),
+            0);
+  EXPECT_EQ(out_.str(), table_ + " -> " + (dir_ / "o.sng").string() +
+                            " (SNG, speed 3, skip 0)\n"
+                            "voice     events   gate-ons    written       lost    no name\n"
+                            "1             67         67         67          0          0\n"
+                            "2              0          0          0          0          0\n"
+                            "3             20          1          6         14          0\n"
+                            "all           87         68         73         14          0\n"
+                            "rows 67, patterns 3\n");
 }
 
 // Several inputs into a folder: a failure in the middle is named, the others are written.

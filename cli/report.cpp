@@ -1,0 +1,91 @@
+#include "cli/report.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cli/message_text.h"
+
+namespace tovarel::cli {
+
+namespace {
+
+// The events that were not written, each kind that occurs, joined by commas.
+std::string NotWritten(const VoiceFigures& all) {
+  std::vector<std::string> parts;
+  if (all.lost > 0) parts.push_back(Grouped(all.lost) + " lost between row starts");
+  if (all.noName > 0) parts.push_back(Grouped(all.noName) + " without a note name");
+  if (all.octave0 > 0)
+    parts.push_back(Grouped(all.octave0) + " of octave 0, which A2T cannot hold");
+  std::string s;
+  for (const std::string& p : parts) s += (s.empty() ? "" : ", ") + p;
+  return s;
+}
+
+std::string JsonVoice(const VoiceFigures& v) {
+  return "{\"note_events\":" + std::to_string(v.events) +
+         ",\"gate_ons\":" + std::to_string(v.gateOns) + ",\"notes\":" + std::to_string(v.notes) +
+         ",\"lost\":" + std::to_string(v.lost) + ",\"no_name\":" + std::to_string(v.noName) +
+         ",\"octave_0\":" + std::to_string(v.octave0) +
+         ",\"notes_beyond_header\":" + std::to_string(v.beyondHeader) + "}";
+}
+
+}  // namespace
+
+std::string GridLine(ConversionSettings settings, const ConversionFigures& f) {
+  std::string s = "speed " + std::to_string(settings.Speed) + ", skip " +
+                  std::to_string(settings.LineSkip) + ": ";
+  if (f.all.events == 0) return s + "no note events in the table";
+  s += Grouped(f.all.notes) + " of " + Counted(f.all.events, "note event", "note events") +
+       " written";
+  const std::string rest = NotWritten(f.all);
+  return rest.empty() ? s : s + "; " + rest;
+}
+
+std::string NoNoteText(const ConversionFigures& f) {
+  if (f.all.events == 0) return "no note written (no note events in the table)";
+  return "no note written (" + Counted(f.all.events, "note event", "note events") + ": " +
+         NotWritten(f.all) + ")";
+}
+
+void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
+  const ConversionFigures& f = e.figures;
+  const bool a2t = e.format == OutputFormat::kA2t;
+  if (format == ReportFormat::kJson) {
+    out << "{\"input\":" << JsonString(e.input);
+    if (e.song > 0) out << ",\"song\":" << e.song;
+    out << ",\"output\":" << JsonString(e.output) << ",\"format\":\"" << (a2t ? "a2t" : "sng")
+        << "\",\"speed\":" << int{e.settings.Speed} << ",\"skip\":" << int{e.settings.LineSkip}
+        << ",\"voices\":[" << JsonVoice(f.voices[0]) << "," << JsonVoice(f.voices[1]) << ","
+        << JsonVoice(f.voices[2]) << "],\"all\":" << JsonVoice(f.all) << ",\"rows\":" << f.rows
+        << ",\"patterns\":" << f.patterns << ",\"patterns_beyond_header\":" << f.beyondHeader
+        << "}\n";
+    return;
+  }
+  out << Shown(e.input) << (e.song > 0 ? " song " + std::to_string(e.song) : "") << " -> "
+      << Shown(e.output) << " (" << (a2t ? "A2T" : "SNG") << ", speed " << int{e.settings.Speed}
+      << ", skip " << int{e.settings.LineSkip} << ")\n";
+  out << "voice     events   gate-ons    written       lost    no name"
+      << (a2t ? "   octave 0" : "") << "\n";
+  char line[128];
+  for (int v = 0; v <= kVoiceCount; ++v) {
+    const VoiceFigures& vf = v < kVoiceCount ? f.voices[static_cast<std::size_t>(v)] : f.all;
+    const std::string label = v < kVoiceCount ? std::to_string(v + 1) : "all";
+    std::snprintf(line, sizeof line, "%-5s %10s %10s %10s %10s %10s", label.c_str(),
+                  Grouped(vf.events).c_str(), Grouped(vf.gateOns).c_str(),
+                  Grouped(vf.notes).c_str(), Grouped(vf.lost).c_str(), Grouped(vf.noName).c_str());
+    out << line;
+    if (a2t) {
+      std::snprintf(line, sizeof line, " %10s", Grouped(vf.octave0).c_str());
+      out << line;
+    }
+    out << "\n";
+  }
+  out << "rows " << Grouped(f.rows) << ", patterns " << Grouped(f.patterns);
+  if (a2t) {
+    out << ", beyond the 64 in the header " << Grouped(f.beyondHeader) << " with "
+        << Counted(f.all.beyondHeader, "note", "notes");
+  }
+  out << "\n";
+}
+
+}  // namespace tovarel::cli

@@ -1,0 +1,33 @@
+// What tovarel-convert says about a conversion: the line of a chosen grid and the warning for
+// a module without notes on standard error, and the report (--report, --report=json) on
+// standard output. All of them use the words of convert/figures.h: note events, gate-ons,
+// notes written, lost, no name, octave 0.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli/options.h"
+#include "convert/conversion.h"
+#include "convert/figures.h"
+
+namespace tovarel::cli {
+
+// "speed 4, skip 1: 9 of 10 note events written; 1 lost between row starts".
+std::string GridLine(ConversionSettings settings, const ConversionFigures& f);
+// Why no note was written: "no note written (3 note events, 3 lost between row starts)".
+std::string NoNoteText(const ConversionFigures& f);
+
+struct ReportEntry {
+  std::string input;
+  int song = 0;  // 0: not told apart
+  std::string output;
+  OutputFormat format = OutputFormat::kA2t;
+  ConversionSettings settings;
+  ConversionFigures figures;
+};
+
+// The report of one conversion: a few lines of text, or one JSON object on one line.
+void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e);
+
+}  // namespace tovarel::cli
