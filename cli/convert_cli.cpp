@@ -19,6 +19,7 @@
 #include "cli/songlengths.h"
 #include "cli/texts.h"
 #include "common/io_error.h"
+#include "common/sid_chips.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
 #include "convert/figures.h"
@@ -35,19 +36,21 @@ namespace fs = std::filesystem;
 
 constexpr int kDefaultSeconds = 60;
 
-// Converts the loaded table into `output` ("-": standard output).
-// `song` is 0 for a table and where songs are not counted (no --all-songs).
+// Converts the loaded tables (one per SID chip, chip 1 first) into `output` ("-": standard
+// output). `song` is 0 for a table and where songs are not counted (no --all-songs).
 void ConvertTable(Session& run, const std::string& input, int song, const std::string& output,
-                  const DumpStore& store) {
+                  ChipTables chips) {
   const std::string name = (input == "-" ? std::string(texts::kCliStandardInput) : Shown(input)) +
                            (song > 0 ? " song " + std::to_string(song) : "");
-  if (store.DumpLineCount == 0) throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
+  if (chips[0]->DumpLineCount == 0) {
+    throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
+  }
   const GridChoice grid =
-      ChooseGrid(GateOnTable(store), run.options.FixedSpeed(), run.options.FixedSkip());
+      ChooseGrid(GateOnTable(chips), run.options.FixedSpeed(), run.options.FixedSkip());
   const ConversionSettings settings{grid.speed, grid.skip};
   const OutputFormat format = *run.options.format;
   const bool a2t = format == OutputFormat::kA2t;
-  const ConversionFigures figures = CountFigures(store, settings, format);
+  const ConversionFigures figures = CountFigures(chips, settings, format);
   if (!run.options.FixedSpeed() || !run.options.FixedSkip()) {
     const std::string said = GridLine(settings, figures);
     run.Line(run.options.outputDir ? name + ": " + said : said);
@@ -57,11 +60,12 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     BuildCrcTable(t);
     return t;
   }();
+  std::uint32_t noChannel = 0;  // notes of a voice the format has no channel for
   const auto write = [&](ByteStream& stream) {
     if (a2t) {
-      a2t::WriteA2tModule(stream, store, settings, crc);
+      a2t::WriteA2tModule(stream, chips, settings, crc);
     } else {
-      sng::WriteSngSong(stream, store, settings);
+      noChannel = sng::WriteSngSong(stream, chips, settings);
     }
   };
   if (output == "-" || IsSpecialFile(output)) {
@@ -85,6 +89,10 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     write(file.stream());
     file.Commit();
   }
+  if (noChannel > 0) {
+    run.Warning(name, std::string(texts::kCliSngNoChannelA) + Counted(noChannel, "note", "notes") +
+                          std::string(texts::kCliSngNoChannelB));
+  }
   if (figures.all.notes == 0) run.Warning(name, NoNoteText(figures));
   if (run.options.report != ReportFormat::kNone) {
     WriteReport(run.out, run.options.report, {input, song, output, format, settings, figures});
@@ -92,6 +100,14 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   if (!run.options.outputDir) {
     run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
   }
+}
+
+// The SID chips a tune header declares (version at offset 4, the address bytes of v3/v4).
+int DeclaredChipCount(const std::string& tune) {
+  if (tune.size() < kThirdSidByte + 1) return 1;
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(tune[at]); };
+  const unsigned version = static_cast<unsigned>(byte(4) << 8 | byte(5));
+  return DeclaredChips(version, byte(kSecondSidByte), byte(kThirdSidByte)).count;
 }
 
 // The songs of a tune header (offset 14, 16-bit big-endian); 1 when the header has none.
@@ -148,7 +164,9 @@ int SongSeconds(Session& run, const std::string& name, const std::string& tune, 
 // OUTPUT, empty in batch runs.
 std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const std::string& output,
                                   std::set<std::string>& outputsSeen) {
-  static DumpStore store;  // 45,001 slots, set aside once
+  static DumpStore stores[kMaxSidChips];  // 45,001 slots each, set aside once
+  DumpStore& store = stores[0];
+  const DumpStore* const tables[kMaxSidChips] = {&stores[0], &stores[1], &stores[2]};
   const std::string name = input == "-" ? std::string(texts::kCliStandardInput) : Shown(input);
   std::vector<Outcome> outcomes;
   const auto attempt = [&](const std::string& out, const auto& body) {
@@ -187,7 +205,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
       return outcomes;
     }
     const std::string out = output.empty() ? OutputName(run.options, input, 0) : output;
-    attempt(out, [&] { ConvertTable(run, input, 0, out, store); });
+    attempt(out, [&] { ConvertTable(run, input, 0, out, ChipTables(tables, 1)); });
     return outcomes;
   }
   std::unique_ptr<TempFile> tune;
@@ -199,6 +217,16 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     run.Line(outcomes.back().failure);
     return outcomes;
   }
+  // Every chip the header declares, or as many as --chips asks for. One chip is dumped as the
+  // dump program shows it by default, so that its table, and the module, stay as they were.
+  const int declared = DeclaredChipCount(loaded.tuneBytes);
+  const int chips = std::min(declared, run.options.chips.value_or(declared));
+  if (run.options.chips && *run.options.chips > declared) {
+    run.Warning(name, std::string(texts::kCliFewerChipsA) + std::to_string(*run.options.chips) +
+                          std::string(texts::kCliFewerChipsB) +
+                          Counted(static_cast<std::uint32_t>(declared), "SID chip", "SID chips") +
+                          std::string(texts::kCliFewerChipsC) + std::to_string(chips));
+  }
   const int first = run.options.allSongs ? 1 : run.options.song.value_or(1);
   const int last = run.options.allSongs ? SongCount(loaded.tuneBytes) : first;
   for (int song = first; song <= last; ++song) {
@@ -207,9 +235,13 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     const std::string songName =
         run.options.allSongs ? name + " song " + std::to_string(song) : name;
     attempt(out, [&] {
-      DumpSong(run, songName, tune->path(), song, SongSeconds(run, name, loaded.tuneBytes, song),
-               store);
-      ConvertTable(run, input, run.options.allSongs ? song : 0, out, store);
+      const int seconds = SongSeconds(run, name, loaded.tuneBytes, song);
+      for (int chip = 1; chip <= chips; ++chip) {
+        DumpSong(run, chip > 1 ? songName + " chip " + std::to_string(chip) : songName,
+                 tune->path(), song, seconds, stores[chip - 1], chips > 1 ? chip : 0);
+      }
+      ConvertTable(run, input, run.options.allSongs ? song : 0, out,
+                   ChipTables(tables, static_cast<std::size_t>(chips)));
     });
   }
   return outcomes;

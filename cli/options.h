@@ -48,6 +48,7 @@ struct ConvertOptions {
   bool allSongs = false;
   bool gateOns = false;  // --gate-ons: siddump -g
   std::optional<DumpModel> model;
+  std::optional<int> chips;  // --chips 1..3: the SID chips dumped; default every declared one
   std::optional<std::string> songLengths;  // --songlengths FILE
   std::optional<std::string> outputDir;    // -o, --output-dir
   ReportFormat report = ReportFormat::kNone;
