@@ -20,6 +20,7 @@
 #include "cli/texts.h"
 #include "common/io_error.h"
 #include "common/sid_chips.h"
+#include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
 #include "convert/figures.h"
@@ -35,6 +36,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDefaultSeconds = 60;
+
+// "out/Tune.a2t", 2 -> "out/Tune-2.a2t".
+std::string PartName(const std::string& output, std::uint32_t part) {
+  const fs::path p(output);
+  return (p.parent_path() /
+          (p.stem().string() + "-" + std::to_string(part) + p.extension().string()))
+      .string();
+}
 
 // Converts the loaded tables (one per SID chip, chip 1 first) into `output` ("-": standard
 // output). `song` is 0 for a table and where songs are not counted (no --all-songs).
@@ -61,18 +70,34 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     return t;
   }();
   std::uint32_t noChannel = 0;  // notes of a voice the format has no channel for
-  const auto write = [&](ByteStream& stream) {
+  const auto write = [&](ByteStream& stream, ChipTables tables, ConversionSettings s) {
     if (a2t) {
-      a2t::WriteA2tModule(stream, chips, settings, crc);
+      a2t::WriteA2tModule(stream, tables, s, crc);
     } else {
-      noChannel = sng::WriteSngSong(stream, chips, settings);
+      noChannel += sng::WriteSngSong(stream, tables, s);
     }
   };
-  if (output == "-" || IsSpecialFile(output)) {
+  std::vector<std::string> written;
+  if (run.options.split) {
+    // One module per 4,096 rows, each a table of its own converted alone.
+    // Every chip's table is cut at the same rows.
+    static DumpStore parts[kMaxSidChips];  // 45,001 slots each, set aside once
+    const DumpStore* const partTables[kMaxSidChips] = {&parts[0], &parts[1], &parts[2]};
+    for (std::uint32_t k = 0; k < a2t::PartCount(figures.rows); ++k) {
+      ConversionSettings partSettings = settings;
+      for (std::size_t c = 0; c < chips.size(); ++c) {
+        partSettings = a2t::PartTable(*chips[c], settings, k, parts[c]);
+      }
+      written.push_back(PartName(output, k + 1));
+      OutputFile file(written.back());
+      write(file.stream(), ChipTables(partTables, chips.size()), partSettings);
+      file.Commit();
+    }
+  } else if (output == "-" || IsSpecialFile(output)) {
     // In memory first: the A2T checksum is patched after the patterns are written, and a
     // pipe or a device can be neither positioned nor read back.
     MemoryStream memory;
-    write(memory);
+    write(memory, chips, settings);
     const std::string_view bytes(reinterpret_cast<const char*>(memory.bytes().data()),
                                  memory.bytes().size());
     if (output != "-") {
@@ -84,10 +109,18 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
         throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
       }
     }
+    written.push_back(output);
   } else {
     OutputFile file(output);
-    write(file.stream());
+    write(file.stream(), chips, settings);
     file.Commit();
+    written.push_back(output);
+  }
+  if (a2t && !run.options.split && figures.all.beyondHeader > 0) {
+    run.Warning(name, Counted(figures.all.beyondHeader, "note lies", "notes lie") + " in the " +
+                          Counted(figures.beyondHeader, "pattern", "patterns") +
+                          " past the 64 that the module's header describes, which the tracker "
+                          "does not play (--split writes one module per 64 patterns)");
   }
   if (noChannel > 0) {
     run.Warning(name, std::string(texts::kCliSngNoChannelA) + Counted(noChannel, "note", "notes") +
@@ -95,10 +128,20 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   }
   if (figures.all.notes == 0) run.Warning(name, NoNoteText(figures));
   if (run.options.report != ReportFormat::kNone) {
-    WriteReport(run.out, run.options.report, {input, song, output, format, settings, figures});
+    WriteReport(run.out, run.options.report,
+                {input, song, output, format, settings, figures,
+                 run.options.split ? static_cast<std::uint32_t>(written.size()) : 0});
+    run.out.flush();
+    if (!run.out) {
+      throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
+    }
   }
-  if (!run.options.outputDir) {
-    run.Line(std::string(texts::kConversionDone) + ": " + Shown(output));
+  for (const std::string& file : written) {
+    if (!run.options.outputDir) {
+      run.Line(std::string(texts::kConversionDone) + ": " + Shown(file));
+    } else if (!run.env().errIsTerminal) {
+      run.Line(std::string(texts::kCliWritten) + ": " + Shown(file));
+    }
   }
 }
 
@@ -115,6 +158,14 @@ int SongCount(const std::string& tune) {
   if (tune.size() < 16) return 1;
   const int n = (static_cast<unsigned char>(tune[14]) << 8) | static_cast<unsigned char>(tune[15]);
   return n < 1 ? 1 : (n > 256 ? 256 : n);
+}
+
+// The song that a player starts with (offset 16, 16-bit big-endian, from 1); 1 where the
+// header has none or names no song of the tune.
+int StartSong(const std::string& tune) {
+  if (tune.size() < 18) return 1;
+  const int n = (static_cast<unsigned char>(tune[16]) << 8) | static_cast<unsigned char>(tune[17]);
+  return n < 1 || n > SongCount(tune) ? 1 : n;
 }
 
 struct Outcome {
@@ -134,22 +185,12 @@ std::string OutputName(const ConvertOptions& o, const std::string& input, int so
 }
 
 // Seconds to dump for each song, from --length, the song-length list, or the default.
-int SongSeconds(Session& run, const std::string& name, const std::string& tune, int song) {
+int SongSeconds(Session& run, const std::string& name, const std::string& tune, int song,
+                bool firstOfTune) {
   if (!run.options.lengthAuto) return run.options.length.value_or(kDefaultSeconds);
-  if (!run.songLengths) {
-    const std::string path =
-        run.options.songLengths
-            ? *run.options.songLengths
-            : (fs::path(run.env().hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
-    run.songLengths = LoadSongLengths(path);
-    if (run.songLengths->malformedLines() > 0) {
-      run.Warning(Shown(path), std::to_string(run.songLengths->malformedLines()) + " " +
-                                   std::string(texts::kCliMalformedSongLengths));
-    }
-  }
   const std::vector<int>* songs = run.songLengths->Find(Md5Hex(tune));
   if (songs == nullptr) {
-    if (song <= 1) run.Warning(name, std::string(texts::kCliNotInSongLengths));
+    if (firstOfTune) run.Warning(name, std::string(texts::kCliNotInSongLengths));
     return kDefaultSeconds;
   }
   if (static_cast<std::size_t>(song) > songs->size()) {
@@ -180,9 +221,6 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
         throw CliError(Shown(out) + ": " + std::string(texts::kCliOutputIsInput));
       }
       body();
-      if (run.options.outputDir && !run.env().errIsTerminal) {
-        run.Line(std::string(texts::kCliWritten) + ": " + Shown(out));
-      }
     } catch (const std::exception& e) {
       outcome.failure = OneLine(e.what());
       run.Line(outcome.failure);
@@ -208,10 +246,10 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     attempt(out, [&] { ConvertTable(run, input, 0, out, ChipTables(tables, 1)); });
     return outcomes;
   }
-  std::unique_ptr<TempFile> tune;
+  std::unique_ptr<UnnamedFile> tune;
   try {
-    tune = TempFile::Create(run.env().tempDir, "tovarel-tune-");
-    WriteWhole(*tune, loaded.tuneBytes);
+    tune = UnnamedFile::Create(run.env().tempDir);
+    tune->Write(loaded.tuneBytes);
   } catch (const std::exception& e) {
     outcomes.push_back({output, name + ": " + OneLine(e.what())});
     run.Line(outcomes.back().failure);
@@ -227,15 +265,21 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
                           Counted(static_cast<std::uint32_t>(declared), "SID chip", "SID chips") +
                           std::string(texts::kCliFewerChipsC) + std::to_string(chips));
   }
-  const int first = run.options.allSongs ? 1 : run.options.song.value_or(1);
+  // Without --song, the song that every player starts with.
+  const int first =
+      run.options.allSongs ? 1 : run.options.song.value_or(StartSong(loaded.tuneBytes));
   const int last = run.options.allSongs ? SongCount(loaded.tuneBytes) : first;
+  if (!run.options.allSongs) {
+    run.Line(name + ": song " + std::to_string(first) + " of " +
+             std::to_string(SongCount(loaded.tuneBytes)));
+  }
   for (int song = first; song <= last; ++song) {
     const std::string out =
         output.empty() ? OutputName(run.options, input, run.options.allSongs ? song : 0) : output;
     const std::string songName =
         run.options.allSongs ? name + " song " + std::to_string(song) : name;
     attempt(out, [&] {
-      const int seconds = SongSeconds(run, name, loaded.tuneBytes, song);
+      const int seconds = SongSeconds(run, name, loaded.tuneBytes, song, song == first);
       for (int chip = 1; chip <= chips; ++chip) {
         DumpSong(run, chip > 1 ? songName + " chip " + std::to_string(chip) : songName,
                  tune->path(), song, seconds, stores[chip - 1], chips > 1 ? chip : 0);
@@ -266,12 +310,47 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
   Session run{o, out, err, false, std::nullopt};
   std::set<std::string> outputsSeen;
 
+  // What can fail before the first input is read and dumped fails here: the output's folder
+  // and the song-length list.
   if (!o.outputDir) {
     std::error_code ec;
     if (o.files[0] != "-" && o.files[1] != "-" && fs::equivalent(o.files[0], o.files[1], ec)) {
       err << kPrefix << Shown(o.files[1]) << ": " << texts::kCliOutputIsInput << "\n";
       return kExitUsage;
     }
+    const std::string& output = o.files[1];
+    if (output != "-" && !IsSpecialFile(output) && !fs::is_directory(FolderOf(output), ec)) {
+      const int reason = fs::exists(FolderOf(output), ec) ? ENOTDIR : ENOENT;
+      run.Line(IoError(texts::kIoCreate, output, std::strerror(reason)).what());
+      return kExitFailure;
+    }
+  } else {
+    std::error_code ec;
+    if (!fs::is_directory(*o.outputDir, ec)) {
+      run.Line(Shown(*o.outputDir) + ": " +
+               std::string(fs::exists(*o.outputDir, ec) ? texts::kCliNotAFolder
+                                                        : texts::kCliNoOutputFolder));
+      return kExitFailure;
+    }
+  }
+  if (o.lengthAuto) {
+    const std::string path =
+        o.songLengths
+            ? *o.songLengths
+            : (fs::path(o.environment.hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
+    try {
+      run.songLengths = LoadSongLengths(path);
+    } catch (const std::exception& e) {
+      run.Line(OneLine(e.what()));
+      return kExitFailure;
+    }
+    if (run.songLengths->malformedLines() > 0) {
+      run.Warning(Shown(path), Counted(run.songLengths->malformedLines(), "malformed line skipped",
+                                       "malformed lines skipped"));
+    }
+  }
+
+  if (!o.outputDir) {
     // A tune-only option on a table is a usage error here, as it is for the whole command.
     const std::vector<Outcome> outcomes = ConvertInput(run, o.files[0], o.files[1], outputsSeen);
     for (const Outcome& r : outcomes) {
@@ -286,8 +365,6 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
 
   // One by one: the dump program is the slow part and runs on its own core, and one at a
   // time keeps the messages and the progress in the order of the inputs.
-  std::error_code ec;
-  fs::create_directories(*o.outputDir, ec);
   std::vector<Outcome> all;
   for (std::size_t i = 0; i < o.files.size(); ++i) {
     run.Progress(i, o.files.size(), o.files[i]);

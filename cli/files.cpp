@@ -144,6 +144,40 @@ void TempFile::Keep() {
   UnregisterCleanupPath(path_);
 }
 
+UnnamedFile::UnnamedFile(int fd) : fd_(fd), path_("/dev/fd/" + std::to_string(fd)) {}
+
+std::unique_ptr<UnnamedFile> UnnamedFile::Create(const std::string& folder) {
+  errno = 0;
+  // O_TMPFILE makes the file without a name in the first place; where the file system cannot,
+  // a named file is made and unlinked at once. Not closed on exec: the dump program gets it.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    const std::string pattern = (fs::path(folder) / "tovarel-tune-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd = ::mkostemp(name.data(), 0);
+    if (fd >= 0) ::unlink(name.data());
+  }
+  if (fd < 0) {
+    throw CliError(std::string(texts::kCliNoTemporaryFile) + " \"" + folder +
+                   "\": " + std::strerror(errno));
+  }
+  return std::unique_ptr<UnnamedFile>(new UnnamedFile(fd));
+}
+
+UnnamedFile::~UnnamedFile() { ::close(fd_); }
+
+void UnnamedFile::Write(std::string_view bytes) {
+  for (off_t at = 0; !bytes.empty();) {
+    errno = 0;
+    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw IoError::FromErrno(texts::kIoWrite, path_, texts::kIoShortWrite);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
 void WriteWhole(TempFile& file, std::string_view bytes) {
   while (!bytes.empty()) {
     errno = 0;
@@ -156,12 +190,12 @@ void WriteWhole(TempFile& file, std::string_view bytes) {
   if (::close(file.ReleaseFd()) != 0) throw IoError::FromErrno(texts::kIoClose, file.path(), "");
 }
 
-namespace {
-
 std::string FolderOf(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
   return parent.empty() ? "." : parent.string();
 }
+
+namespace {
 
 std::string TempPrefix(const std::string& path) {
   return "." + fs::path(path).filename().string() + ".";

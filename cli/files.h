@@ -68,11 +68,36 @@ class TempFile {
   bool keep_ = false;
 };
 
+// A file without a name, for handing bytes to a child program: created in `folder` and
+// removed from it at once, so that nothing stays behind however this program ends (kill -9
+// included). The child inherits the descriptor and opens the file as /dev/fd/N.
+class UnnamedFile {
+ public:
+  // Throws CliError naming the folder and the system's reason.
+  static std::unique_ptr<UnnamedFile> Create(const std::string& folder);
+  ~UnnamedFile();
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+  // "/dev/fd/N": the path under which this process and its children open the file.
+  const std::string& path() const { return path_; }
+  // Writes `bytes` at the start of the file; throws IoError.
+  void Write(std::string_view bytes);
+
+ private:
+  explicit UnnamedFile(int fd);
+  int fd_;
+  std::string path_;
+};
+
 // The system's folder for temporary files: TMPDIR when set and not empty, else /tmp.
 std::string TemporaryFolder();
 
 // Writes `bytes` to the file and closes it; throws IoError.
 void WriteWhole(TempFile& file, std::string_view bytes);
+
+// The folder a file of `path` is created in ("." for a bare name).
+std::string FolderOf(const std::string& path);
 
 // True when `path` (links followed) names something other than a regular file: a device, a
 // pipe, /dev/stdout on a terminal. Such an output is written directly, not replaced.

@@ -45,8 +45,8 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
   static const std::set<std::string> kWithValue = {
       "--format", "--speed",       "--skip",       "--song", "--length",
       "--model",  "--songlengths", "--output-dir", "-o",     "--chips"};
-  static const std::set<std::string> kFlags = {"--all-songs", "--gate-ons", "--help",
-                                               "-h",          "--version",  "--report"};
+  static const std::set<std::string> kFlags = {"--all-songs", "--gate-ons", "--help", "-h",
+                                               "--version",   "--report",   "--split"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -84,6 +84,7 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
     if (kFlags.count(arg) != 0) {
       if (hasValue) throw UsageError{arg + " " + std::string(texts::kCliNoValue)};
       if (arg == "--all-songs") o.allSongs = true;
+      if (arg == "--split") o.split = true;
       if (arg == "--gate-ons") o.gateOns = true;
       if (arg == "--help" || arg == "-h") help = true;
       if (arg == "--version") version = true;
@@ -164,6 +165,12 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
     if (f.empty()) throw UsageError{"INPUT " + std::string(texts::kCliEmptyValue)};
   }
   if (o.song && o.allSongs) throw UsageError{std::string(texts::kCliSongAndAllSongs)};
+  if (o.split && o.format != OutputFormat::kA2t) {
+    throw UsageError{std::string(texts::kCliSplitA2tOnly)};
+  }
+  if (o.split && !o.outputDir && o.files[1] == "-") {
+    throw UsageError{std::string(texts::kCliSplitToStdout)};
+  }
   return Action::kConvert;
 }
 

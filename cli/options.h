@@ -46,6 +46,7 @@ struct ConvertOptions {
   std::optional<int> length;           // --length N, seconds
   bool lengthAuto = false;             // --length auto
   bool allSongs = false;
+  bool split = false;    // --split: A2T modules of at most 64 patterns, NAME-1, NAME-2, ...
   bool gateOns = false;  // --gate-ons: siddump -g
   std::optional<DumpModel> model;
   std::optional<int> chips;  // --chips 1..3: the SID chips dumped; default every declared one

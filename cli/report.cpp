@@ -60,8 +60,9 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
       out << (v > 0 ? "," : "") << JsonVoice(f.voices[static_cast<std::size_t>(v)]);
     }
     out << "],\"all\":" << JsonVoice(f.all) << ",\"rows\":" << f.rows
-        << ",\"patterns\":" << f.patterns << ",\"patterns_beyond_header\":" << f.beyondHeader
-        << "}\n";
+        << ",\"patterns\":" << f.patterns << ",\"patterns_beyond_header\":" << f.beyondHeader;
+    if (e.modules > 0) out << ",\"modules\":" << e.modules;
+    out << "}\n";
     return;
   }
   out << Shown(e.input) << (e.song > 0 ? " song " + std::to_string(e.song) : "") << " -> "
@@ -85,7 +86,9 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
     out << "\n";
   }
   out << "rows " << Grouped(f.rows) << ", patterns " << Grouped(f.patterns);
-  if (a2t) {
+  if (e.modules > 0) {
+    out << ", in " << Counted(e.modules, "module", "modules") << " of at most 64 patterns";
+  } else if (a2t) {
     out << ", beyond the 64 in the header " << Grouped(f.beyondHeader) << " with "
         << Counted(f.all.beyondHeader, "note", "notes");
   }

@@ -25,6 +25,7 @@ struct ReportEntry {
   OutputFormat format = OutputFormat::kA2t;
   ConversionSettings settings;
   ConversionFigures figures;
+  std::uint32_t modules = 0;  // --split: the modules written; 0: one file, not split
 };
 
 // The report of one conversion: a few lines of text, or one JSON object on one line.

@@ -1,11 +1,17 @@
 #include "cli/songlengths.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include "cli/files.h"
+#include "cli/message_text.h"
+#include "cli/texts.h"
 #include "common/io_error.h"
 
 namespace tovarel::cli {
@@ -106,19 +112,33 @@ const std::vector<int>* SongLengthList::Find(const std::string& md5) const {
 
 SongLengthList LoadSongLengths(const std::string& path) {
   errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) throw IoError::FromErrno(texts::kIoOpen, path, texts::kIoShortRead);
+  // Without blocking: a named pipe is refused below rather than waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw IoError::FromErrno(texts::kIoOpen, path, texts::kIoShortRead);
+  std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw IoError::FromErrno(texts::kIoRead, path, texts::kIoShortRead);
+  if (!S_ISREG(st.st_mode)) {
+    throw CliError(Shown(path) + ": " + std::string(texts::kCliSongLengthsNotAFile));
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSongLengthsBytes) {
+    throw CliError(Shown(path) + ": " + std::string(texts::kCliSongLengthsTooLarge));
+  }
   std::string text;
   char buffer[1 << 16];
   for (;;) {
     errno = 0;
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    text.append(buffer, got);
-    if (got < sizeof buffer) {
-      if (std::ferror(file.get()))
-        throw IoError::FromErrno(texts::kIoRead, path, texts::kIoShortRead);
-      break;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw IoError::FromErrno(texts::kIoRead, path, texts::kIoShortRead);
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    // A file that grows while it is read is held to the same bound.
+    if (text.size() > kMaxSongLengthsBytes) {
+      throw CliError(Shown(path) + ": " + std::string(texts::kCliSongLengthsTooLarge));
     }
   }
   return SongLengthList::Parse(text);

@@ -35,7 +35,11 @@ class SongLengthList {
 // "3:12" -> 192, "0:15.500" -> 16, "20:00" -> 900; nothing when malformed.
 std::optional<int> ParseSongLength(std::string_view text);
 
-// Reads and parses the list; throws IoError.
+// The HVSC's list is a few MB; a file this large is something else.
+inline constexpr std::size_t kMaxSongLengthsBytes = std::size_t{64} << 20;
+
+// Reads and parses the list, a regular file of at most kMaxSongLengthsBytes; throws IoError,
+// or CliError for a file that is no list.
 SongLengthList LoadSongLengths(const std::string& path);
 
 // The MD5 of `bytes`, 32 lower-case hex digits (OpenSSL's EVP digest).

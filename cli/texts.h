@@ -57,6 +57,9 @@ inline constexpr std::string_view kCliWrongArgumentCount =
     "expects a TABLE (or TUNE) and an OUTPUT";
 inline constexpr std::string_view kCliNoInputs = "-o DIR expects at least one INPUT";
 inline constexpr std::string_view kCliAllSongsNeedsDir = "--all-songs needs -o DIR";
+inline constexpr std::string_view kCliSplitA2tOnly = "--split applies to A2T modules only";
+inline constexpr std::string_view kCliSplitToStdout =
+    "--split writes files NAME-1, NAME-2, ...: not to standard output";
 inline constexpr std::string_view kCliSongAndAllSongs = "--song and --all-songs exclude each other";
 inline constexpr std::string_view kCliReportToStdout =
     "--report writes to standard output, which OUTPUT - already uses";
@@ -80,7 +83,12 @@ inline constexpr std::string_view kCliNotInSongLengths =
     "not in the song-length list, dumping the default 60 seconds";
 inline constexpr std::string_view kCliSongNotInSongLengths =
     "the song-length list has no length for this song, dumping the default 60 seconds";
-inline constexpr std::string_view kCliMalformedSongLengths = "malformed lines skipped";
+inline constexpr std::string_view kCliSongLengthsNotAFile =
+    "not a regular file: not a song-length list";
+inline constexpr std::string_view kCliSongLengthsTooLarge =
+    "larger than 64 MiB: not a song-length list";
+inline constexpr std::string_view kCliNoOutputFolder = "no such folder (-o does not create it)";
+inline constexpr std::string_view kCliNotAFolder = "not a folder";
 // "chip 3 voice 3 has no channel in an SNG song: 25 notes not written".
 inline constexpr std::string_view kCliSngNoChannelA =
     "chip 3 voice 3 has no channel in an SNG song: ";

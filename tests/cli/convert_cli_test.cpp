@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "a2t_check.h"
 #include "cli/files.h"
 #include "cli/songlengths.h"
 #include "convert/a2t_writer.h"
@@ -31,6 +32,15 @@ using namespace std::chrono_literals;
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// 45001 -> "45,001", as the program writes counts.
+std::string Grouped(int n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<std::size_t>(i), ",");
+  }
+  return digits;
 }
 
 std::vector<std::string> FolderNames(const fs::path& dir) {
@@ -95,10 +105,11 @@ class ConvertCli : public ::testing::Test {
     fs::permissions(bin / "siddump", fs::perms::owner_all);
   }
   std::string Table() const { return "cat '" + (dir_ / "fake_table.txt").string() + "'"; }
-  std::string Tune(const std::string& name, int songs = 1) {
+  std::string Tune(const std::string& name, int songs = 1, int startSong = 0) {
     std::string bytes = "PSID";
     bytes.resize(0x7C, '\0');
     bytes[0x0F] = static_cast<char>(songs);
+    bytes[0x11] = static_cast<char>(startSong);
     bytes += "tune data";
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return (dir_ / name).string();
@@ -240,6 +251,97 @@ TEST_F(ConvertCli, FileFailuresAreStatusOneOnOneLine) {
                             "/two\\nlines.txt\": the table has no lines after its preamble\n");
 }
 
+// Failures found before any input is read or dumped, and failures that used to pass as
+// success: each ends with its status and one line that says what is wrong, and the dump
+// program never runs.
+TEST_F(ConvertCli, EveryFailureIsAFailure) {
+  FakeDump(Table());
+  const std::string tune = Tune("t.sid");
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir_ / "huge.md5";
+  std::ofstream(huge) << "[Database]\n";
+  fs::resize_file(huge, (std::uintmax_t{64} << 20) + 1);  // sparse: no disk space taken
+  const fs::path aFile = dir_ / "a-file";
+  std::ofstream(aFile) << "x";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // the whole of standard error, less the "tovarel-convert: " prefix
+    bool failingStandardOutput = false;
+  };
+  const std::string in = dir_.string();
+  const std::vector<Case> cases = {
+      {"SongLengthsFromADevice",
+       {"--length", "auto", "--songlengths", "/dev/zero", tune, in + "/o.a2t"},
+       1,
+       "/dev/zero: not a regular file: not a song-length list"},
+      {"SongLengthsFromAPipe",
+       {"--length", "auto", "--songlengths", fifo.string(), tune, in + "/o.a2t"},
+       1,
+       fifo.string() + ": not a regular file: not a song-length list"},
+      {"SongLengthsFolder",
+       {"--length", "auto", "--songlengths", in, tune, in + "/o.a2t"},
+       1,
+       in + ": not a regular file: not a song-length list"},
+      {"SongLengthsTooLarge",
+       {"--length", "auto", "--songlengths", huge.string(), tune, in + "/o.a2t"},
+       1,
+       huge.string() + ": larger than 64 MiB: not a song-length list"},
+      {"OutputFolderMissing",
+       {tune, in + "/missing/o.a2t"},
+       1,
+       "Cannot create file \"" + in + "/missing/o.a2t\": No such file or directory"},
+      {"OutputFolderIsAFile",
+       {tune, aFile.string() + "/o.a2t"},
+       1,
+       "Cannot create file \"" + aFile.string() + "/o.a2t\": Not a directory"},
+      {"OutputDirMissing",
+       {"-o", in + "/missing", tune},
+       1,
+       in + "/missing: no such folder (-o does not create it)"},
+      {"OutputDirIsAFile", {"-o", aFile.string(), tune}, 1, aFile.string() + ": not a folder"},
+      {"EmptyOutput", {tune, ""}, 2, "OUTPUT is empty (--help for usage)"},
+      {"EmptyOutputDir", {"-o", "", tune}, 2, "-o is empty (--help for usage)"},
+      {"ReportFormatUnknown",
+       {"--report=xml", tune, in + "/o.a2t"},
+       2,
+       "--report=xml: unknown report format (text or json) (--help for usage)"},
+      {"ReportToAFullStandardOutput",
+       {"--report", "--speed", "6", table_, in + "/o.a2t"},
+       1,
+       "Cannot write file \"(standard output)\"",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "args.txt");
+    out_.clear();
+    if (c.failingStandardOutput) out_.setstate(std::ios::badbit);
+    EXPECT_EQ(Run(c.args), c.status);
+    const std::string e = err_.str();
+    EXPECT_EQ(e.rfind("tovarel-convert: " + c.says, 0), 0u) << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    EXPECT_FALSE(fs::exists(dir_ / "args.txt")) << "the dump program ran";
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  }
+  out_.clear();
+}
+
+// JSON holds valid UTF-8 whatever bytes a path holds: a byte that is no UTF-8 is escaped as the
+// code point of its value, valid UTF-8 stays as it is.
+TEST_F(ConvertCli, JsonReportOfAnyPath) {
+  const std::string odd = (dir_ / "t\xff\xc3\xa9\xc3\x22.txt").string();
+  fs::copy_file(table_, odd);
+  ASSERT_EQ(Run({"--report=json", "--speed", "6", odd, (dir_ / "o.a2t").string()}), 0)
+      << err_.str();
+  EXPECT_EQ(
+      out_.str().rfind("{\"input\":\"" + dir_.string() + "/t\\u00ff\xc3\xa9\\u00c3\\\".txt\",", 0),
+      0u)
+      << out_.str();
+}
+
 // The input is read once: from a named pipe (which cannot be opened twice without a second
 // writer) and from a pipe, the module is the one of the file.
 TEST_F(ConvertCli, InputFromAPipeIsReadOnce) {
@@ -367,8 +469,8 @@ TEST_F(ConvertCli, NoNoteWrittenIsAWarning) {
   }
 }
 
-// A SID tune goes through the dump program beside tovarel-convert, as a private copy in the
-// temporary folder, which is gone afterwards.
+// A SID tune goes through the dump program beside tovarel-convert, as a private copy without a
+// name in the temporary folder, handed on as /dev/fd/N.
 TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
   FakeDump(Table());
   const std::string tune = Tune("my tune $1;.sid");
@@ -376,7 +478,7 @@ TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
   ASSERT_EQ(Run({"--song", "3", "--length", "900", "--speed", "6", "--skip", "0", tune, out}), 0)
       << err_.str();
   const std::string args = ReadFile(dir_ / "args.txt");
-  EXPECT_EQ(args.rfind("-a2\n-t900\n" + env_.tempDir + "/tovarel-tune-", 0), 0u) << args;
+  EXPECT_EQ(args.rfind("-a2\n-t900\n/dev/fd/", 0), 0u) << args;
   EXPECT_EQ(ReadFile(dir_ / "tune.copy"), ReadFile(tune));
   EXPECT_EQ(ReadFile(out), Expected(false, 6, 0));
   EXPECT_TRUE(FolderNames(dir_ / "tmp").empty());
@@ -396,7 +498,7 @@ TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
     std::vector<std::string> a = c.options;
     a.insert(a.end(), {tune, out});
     ASSERT_EQ(Run(a), 0) << err_.str();
-    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind(c.args + env_.tempDir, 0), 0u)
+    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind(c.args + "/dev/fd/", 0), 0u)
         << ReadFile(dir_ / "args.txt");
   }
 }
@@ -500,7 +602,8 @@ TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
             ? ""
             : "tovarel-convert: " + tune +
                   ": warning: chip 3 voice 3 has no channel in an SNG song: 2 notes not written\n";
-    EXPECT_EQ(err_.str(), dropped + "tovarel-convert: Conversion done: " + output + "\n");
+    EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": song 1 of 1\n" + dropped +
+                              "tovarel-convert: Conversion done: " + output + "\n");
   }
   std::uint32_t noChannel = 0;
   expected(false, 3, &noChannel);
@@ -519,6 +622,9 @@ TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
   EXPECT_EQ(ReadFile(out), expected(true, 2));
   EXPECT_EQ(err_.str(), "tovarel-convert: " + two +
                             ": warning: --chips 3: the tune declares 2 SID chips, converting 2\n"
+                            "tovarel-convert: " +
+                            two +
+                            ": song 1 of 1\n"
                             "tovarel-convert: Conversion done: " +
                             out + "\n");
 
@@ -531,6 +637,36 @@ TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
   EXPECT_EQ(report.find("\n10 "), std::string::npos) << report;
 }
 
+// Without --song a tune plays its start song, as every SID player does, and the line on
+// standard error says which; --song and --all-songs choose for themselves.
+TEST_F(ConvertCli, StartSongByDefault) {
+  FakeDump(Table());
+  const std::string tune = Tune("start.sid", 19, 19);
+  const std::string out = (dir_ / "o.a2t").string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string args;  // the first arguments of the dump program
+    std::string said;  // the first line on standard error
+  };
+  const std::vector<Case> cases = {
+      {{}, "-a18\n", "start.sid: song 19 of 19"},
+      {{"--song", "2"}, "-a1\n", "start.sid: song 2 of 19"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> a = c.options;
+    a.insert(a.end(), {"--speed", "6", tune, out});
+    ASSERT_EQ(Run(a), 0) << err_.str();
+    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind(c.args, 0), 0u) << ReadFile(dir_ / "args.txt");
+    EXPECT_EQ(err_.str().rfind("tovarel-convert: " + (dir_ / c.said).string() + "\n", 0), 0u)
+        << err_.str();
+  }
+  // A start song beyond the song count, or none, is song 1.
+  for (const int start : {0, 20}) {
+    ASSERT_EQ(Run({"--speed", "6", Tune("odd.sid", 19, start), out}), 0) << err_.str();
+    EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind("-a0\n", 0), 0u);
+  }
+}
+
 TEST_F(ConvertCli, DumpFailuresSayWhy) {
   const std::string tune = Tune("t.sid");
   const std::string out = (dir_ / "o.sng").string();
@@ -540,17 +676,24 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
   };
   const std::vector<Case> cases = {
       {"echo 'Warning: init ran long' >&2; echo 'Error: CPU jammed in playroutine' >&2; exit 1",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: Warning: init ran long\n"
        "tovarel-convert: TUNE: Error: CPU jammed in playroutine\n"},
       {"echo \"Error: cannot open the SID file $last\" >&2; exit 1",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: Error: cannot open the SID file TUNE\n"},
-      {"exit 3", "tovarel-convert: TUNE: the dump program failed (exit status 3)\n"},
+      {"exit 3",
+       "tovarel-convert: TUNE: song 1 of 1\n"
+       "tovarel-convert: TUNE: the dump program failed (exit status 3)\n"},
       {"kill -SEGV $$",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: the dump program was ended by signal SIGSEGV (Segmentation "
        "fault)\n"},
       {"exec sleep 30",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: the dump program ran longer than 0.5 s and was ended\n"},
       {"exec >&- 2>&-; sleep 30",
+       "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: the dump program ran longer than 0.5 s and was ended\n"},
   };
   env_.dumpTimeLimit = 500ms;
@@ -567,7 +710,7 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
 
   FakeDump(Table() + "; echo 'Warning: song 3 beyond the song count' >&2");
   EXPECT_EQ(Run({"--speed", "6", "--skip", "0", tune, out}), 0);
-  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune +
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": song 1 of 1\ntovarel-convert: " + tune +
                             ": Warning: song 3 beyond the song count\n"
                             "tovarel-convert: Conversion done: " +
                             out + "\n")
@@ -575,7 +718,8 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
 
   fs::remove(dir_ / "bin" / "siddump");
   EXPECT_EQ(Run({tune, out}), 1);
-  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": cannot start the dump program " +
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": song 1 of 1\ntovarel-convert: " + tune +
+                            ": cannot start the dump program " +
                             (dir_ / "bin" / "siddump").string() + ": No such file or directory\n");
 
   env_.tempDir = (dir_ / "no such folder").string();
@@ -584,14 +728,15 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
                             env_.tempDir + "\": No such file or directory\n");
 }
 
-// The program itself, ended by SIGTERM or SIGINT while the dump program runs: the dump program
-// is ended too, and no temporary file stays.
+// The program itself, ended by SIGTERM, SIGINT or SIGKILL while the dump program runs: no
+// temporary file stays, the tune's copy never having had a name; the first two end the dump
+// program too.
 TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
   const fs::path program = dir_ / "bin" / "tovarel-convert";
   FakeDump("echo $$ > '" + (dir_ / "child.pid").string() + "'; exec sleep 30");
   fs::copy_file(TOVAREL_CONVERT_BINARY, program);
   const std::string tune = Tune("t.sid");
-  for (const int sig : {SIGTERM, SIGINT}) {
+  for (const int sig : {SIGTERM, SIGINT, SIGKILL}) {
     SCOPED_TRACE(sig);
     fs::remove(dir_ / "child.pid");
     const pid_t pid = ::fork();
@@ -606,12 +751,17 @@ TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
       std::this_thread::sleep_for(10ms);
     }
     const pid_t child = std::stoi(ReadFile(dir_ / "child.pid"));
-    EXPECT_FALSE(FolderNames(dir_ / "tmp").empty()) << "the tune's copy exists while it runs";
+    EXPECT_EQ(ReadFile(dir_ / "tune.copy"), ReadFile(tune)) << "the dump program reads the tune";
+    EXPECT_TRUE(FolderNames(dir_ / "tmp").empty()) << "the tune's copy has no name";
     ::kill(pid, sig);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     EXPECT_TRUE(FolderNames(dir_ / "tmp").empty());
+    if (sig == SIGKILL) {
+      ::kill(child, SIGKILL);  // nothing is left to end it
+      continue;
+    }
     // Ended means gone, or a zombie that its new parent has not reaped yet.
     const auto ended = [child] {
       const std::string stat = ReadFile("/proc/" + std::to_string(child) + "/stat");
@@ -737,9 +887,66 @@ TEST_F(ConvertCli, ReportFigures) {
                             "rows 67, patterns 3\n");
 }
 
+// A 900-second table at speed 2 gives 352 patterns, of which the tracker plays the 64 that the
+// header describes: said on standard error. --split writes one module per 64 patterns, each
+// a complete module, and together they hold every pattern of the long module.
+TEST_F(ConvertCli, SplitKeepsLongTunesPlayable) {
+  const fs::path table = fs::path(TOVAREL_SHARED_DIR) / "tables" / "monty_on_the_run.a0.t900.txt";
+  if (!fs::exists(table)) GTEST_SKIP() << "no shared table " << table;
+  const std::string whole = (dir_ / "long.a2t").string();
+  ASSERT_EQ(Run({"--speed", "2", "--skip", "0", table.string(), whole}), 0) << err_.str();
+  const std::string module = ReadFile(whole);
+  ASSERT_EQ(module.size(), 176u + 352u * 2304u);
+  int unplayed = 0;
+  for (std::size_t at = 176 + 64 * 2304; at < module.size(); at += 4) {
+    unplayed += (at - 176) % 36 < 12 && module[at] != 0;  // channels 0 to 2 of each row
+  }
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + table.string() + ": warning: " + Grouped(unplayed) +
+                            " notes lie in the 288 patterns past the 64 that the module's header "
+                            "describes, which the tracker does not play (--split writes one "
+                            "module per 64 patterns)\n"
+                            "tovarel-convert: Conversion done: " +
+                            whole + "\n");
+
+  const std::string split = (dir_ / "part.a2t").string();
+  ASSERT_EQ(Run({"--split", "--speed", "2", "--skip", "0", table.string(), split}), 0)
+      << err_.str();
+  std::string said;
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    const fs::path part = dir_ / ("part-" + std::to_string(k) + ".a2t");
+    said += "tovarel-convert: Conversion done: " + part.string() + "\n";
+    const std::string bytes = ReadFile(part);
+    const testing::Bytes m(bytes.begin(), bytes.end());
+    ASSERT_EQ(m.size(), 147632u) << "64 patterns, no more";
+    testing::ExpectHeader(m, 2);
+    testing::ExpectValidChecksum(m);
+    // The long module's patterns in order; the last part ends in all-zero fillers.
+    const std::string patterns = module.substr(176 + (k - 1) * 64 * 2304, 64 * 2304);
+    EXPECT_TRUE(bytes.compare(176, patterns.size(), patterns) == 0);
+    EXPECT_EQ(bytes.find_first_not_of('\0', 176 + patterns.size()), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "part-7.a2t"));
+  EXPECT_FALSE(fs::exists(split));
+  EXPECT_EQ(err_.str(), said);
+}
+
+// --split with -o and --all-songs: NAME-SS-1.a2t for each song; a short song is one module.
+TEST_F(ConvertCli, SplitInBatches) {
+  FakeDump(Table());
+  const std::string tune = Tune("Game.sid", 2);
+  fs::create_directories(dir_ / "out");
+  ASSERT_EQ(Run({"--split", "--all-songs", "--speed", "6", "-o", (dir_ / "out").string(), tune}), 0)
+      << err_.str();
+  EXPECT_EQ(FolderNames(dir_ / "out"),
+            (std::vector<std::string>{"Game-01-1.a2t", "Game-02-1.a2t"}));
+  EXPECT_EQ(ReadFile(dir_ / "out" / "Game-02-1.a2t"), Expected(true, 6, 0));
+}
+
 // Several inputs into a folder: a failure in the middle is named, the others are written.
 TEST_F(ConvertCli, BatchWithAFailureInTheMiddle) {
   const fs::path outDir = dir_ / "out";
+  fs::create_directories(outDir);
   const std::string second = (dir_ / "second.txt").string();
   std::ofstream(second, std::ios::binary) << testing::TableText(lines_);
   const std::string missing = (dir_ / "missing.txt").string();
@@ -779,6 +986,7 @@ TEST_F(ConvertCli, BatchWithAFailureInTheMiddle) {
 // On a terminal, a batch run shows a progress bar on standard error instead of a line per file.
 TEST_F(ConvertCli, ProgressBarOnATerminal) {
   env_.errIsTerminal = true;
+  fs::create_directories(dir_ / "out");
   const std::string second = (dir_ / "second.txt").string();
   std::ofstream(second, std::ios::binary) << testing::TableText(lines_);
   ASSERT_EQ(Run({"--format", "sng", "--speed", "2", "--skip", "0", "-o", (dir_ / "out").string(),
@@ -796,8 +1004,7 @@ TEST_F(ConvertCli, ProgressBarOnATerminal) {
 // Every song of a tune, each with its length from a hand-written song-length list.
 TEST_F(ConvertCli, AllSongsWithLengthsFromTheList) {
   FakeDump(Table() +
-           "; for a in \"$@\"; do printf '%s ' \"$a\"; done | sed 's#/[^ ]*tovarel-tune-[^ "
-           "]*#TUNE#' >> '" +
+           "; for a in \"$@\"; do printf '%s ' \"$a\"; done | sed 's#/dev/fd/[0-9]*#TUNE#' >> '" +
            (dir_ / "calls.txt").string() + "'; echo >> '" + (dir_ / "calls.txt").string() + "'");
   const std::string tune = Tune("Game Tune.sid", 3);
   const std::string unlisted = Tune("other.sid", 1);
@@ -811,6 +1018,7 @@ TEST_F(ConvertCli, AllSongsWithLengthsFromTheList) {
                                                         << md5 << "=3:12 0:15.500\nbroken line\n";
   env_.hvscBase = hvsc.string();
   const fs::path outDir = dir_ / "out";
+  fs::create_directories(outDir);
   ASSERT_EQ(Run({"--all-songs", "--length", "auto", "--format", "a2t", "--speed", "6", "--skip",
                  "0", "-o", outDir.string(), tune, unlisted}),
             0)
@@ -822,7 +1030,7 @@ TEST_F(ConvertCli, AllSongsWithLengthsFromTheList) {
             "-a0 -t192 TUNE \n-a1 -t16 TUNE \n-a2 -t60 TUNE \n-a0 -t60 TUNE \n");
   const std::string e = err_.str();
   EXPECT_NE(e.find((hvsc / "DOCUMENTS" / "Songlengths.md5").string() +
-                   ": warning: 1 malformed lines skipped"),
+                   ": warning: 1 malformed line skipped"),
             std::string::npos)
       << e;
   EXPECT_NE(e.find(tune + ": warning: song 3: the song-length list has no length for this song"),
