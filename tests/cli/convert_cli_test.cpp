@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -635,6 +636,49 @@ TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
   EXPECT_NE(report.find("\n9 "), std::string::npos) << report;
   EXPECT_NE(report.find("\nall "), std::string::npos) << report;
   EXPECT_EQ(report.find("\n10 "), std::string::npos) << report;
+}
+
+// The real dump program on the shared multi-chip tunes: the module holds, channel by channel,
+// what each chip's own table (siddump -k1, -k2, -k3) converts to.
+TEST_F(ConvertCli, RealMultiChipTunesAgainstEachChipsTable) {
+  const fs::path bin = fs::path(TOVAREL_CONVERT_BINARY).parent_path();
+  env_.programDir = bin.string();
+  for (const auto& [tune, chips] : {std::pair{"hope_3sid", 3}, std::pair{"prophet64_2sid", 2}}) {
+    SCOPED_TRACE(tune);
+    const fs::path sid = fs::path(TOVAREL_SHARED_DIR) / "sids" / (std::string(tune) + ".sid");
+    if (!fs::exists(sid)) GTEST_SKIP() << "no " << sid;
+    DumpStore tables[3];
+    for (int c = 0; c < chips; ++c) {
+      const std::string command = "'" + (bin / "siddump").string() + "' -a0 -t60 -k" +
+                                  std::to_string(c + 1) + " '" + sid.string() + "' 2>/dev/null";
+      std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+      ASSERT_NE(pipe, nullptr);
+      DumpTableParser parser(tables[c]);
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+        parser.Feed(std::string_view(buffer, n));
+      }
+      parser.Finish();
+      ASSERT_EQ(tables[c].DumpLineCount, 3002) << "chip " << c + 1;
+    }
+    const DumpStore* const given[] = {&tables[0], &tables[1], &tables[2]};
+    const ChipTables chipTables(given, static_cast<std::size_t>(chips));
+    for (const bool a2t : {true, false}) {
+      const std::string out = (dir_ / (a2t ? "m.a2t" : "m.sng")).string();
+      ASSERT_EQ(Run({"--song", "1", "--speed", "6", "--skip", "0", sid.string(), out}), 0)
+          << err_.str();
+      MemoryStream m;
+      if (a2t) {
+        CrcTableType crc;
+        BuildCrcTable(crc);
+        a2t::WriteA2tModule(m, chipTables, {6, 0}, crc);
+      } else {
+        sng::WriteSngSong(m, chipTables, {6, 0});
+      }
+      EXPECT_TRUE(ReadFile(out) == std::string(m.bytes().begin(), m.bytes().end()))
+          << (a2t ? "A2T" : "SNG") << " differs from the tables converted chip by chip";
+    }
+  }
 }
 
 // Without --song a tune plays its start song, as every SID player does, and the line on
