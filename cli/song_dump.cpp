@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "cli/dump_process.h"
@@ -50,6 +51,13 @@ void DumpSong(Session& run, const std::string& name, const std::string& tunePath
       if (lines[i].rfind("Error", 0) == 0) reason = i;
     }
     if (!reason && !lines.empty()) reason = lines.size() - 1;
+  }
+  // The dump program keeps the classic spelling "Warning:" and "Error:"; here every message
+  // kind is spelled as tovarel-convert's own are.
+  for (std::string& line : lines) {
+    for (const auto& [from, to] : {std::pair{"Warning: ", "warning: "}, {"Error: ", "error: "}}) {
+      if (line.rfind(from, 0) == 0) line.replace(0, std::string_view(from).size(), to);
+    }
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i != reason) run.Line(name + ": " + OneLine(lines[i]));

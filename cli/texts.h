@@ -15,18 +15,23 @@ inline constexpr std::string_view kCliUsage =
     "or an SNG song. INPUT - reads standard input; OUTPUT - writes the module to standard\n"
     "output. Status and warnings go to standard error.\n"
     "\n"
-    "  --format a2t|sng       the output's format; else from OUTPUT's extension\n"
+    "  --format a2t|sng       the output's format; else from OUTPUT's extension (A2T with -o)\n"
     "  --speed 1..15|auto     table lines per pattern row\n"
     "  --skip 0..255|auto     table lines skipped before the first row\n"
     "                         Without --speed and --skip (or with --speed auto alone) both\n"
     "                         are chosen from the table: the largest speed that puts at\n"
-    "                         least 95 % of the gate-ons on row starts, and its best\n"
-    "                         skip. --speed N alone keeps skip 0; --skip alone (a number\n"
-    "                         or auto) keeps speed 6.\n"
-    "  --report[=json]        figures of the conversion on standard output\n"
-    "  -o, --output-dir DIR   convert every INPUT into DIR (names from the inputs)\n"
+    "                         least 95 % of the note events with a note name on row\n"
+    "                         starts, and its best skip. --speed N alone keeps skip 0;\n"
+    "                         --skip alone (a number or auto) keeps speed 6.\n"
+    "  --split                A2T: one module per 64 patterns, NAME-1.a2t, NAME-2.a2t, ...,\n"
+    "                         so that the tracker plays every note of a long tune\n"
+    "  --report[=text|json]   figures of the conversion on standard output: note events\n"
+    "                         (lines read as a note start), gate-ons, notes written, lost\n"
+    "                         between row starts, without a note name, of octave 0\n"
+    "  -o, --output-dir DIR   convert every INPUT into DIR, an existing folder (names from\n"
+    "                         the inputs)\n"
     "SID tunes only:\n"
-    "  --song 1..256          the song to dump, default 1\n"
+    "  --song 1..256          the song to dump, default the tune's start song\n"
     "  --all-songs            every song of the tune, NAME-01, NAME-02, ... (needs -o)\n"
     "  --length 1..900|auto   seconds to dump, default 60; auto: from the HVSC's\n"
     "                         Songlengths.md5 (--songlengths FILE, or HVSC_BASE)\n"
@@ -41,7 +46,7 @@ inline constexpr std::string_view kCliUsage =
     "      --version          the program's version\n"
     "\n"
     "Exit status: 0 when every output was written, 1 when any failed, 2 for a usage error.\n";
-inline constexpr std::string_view kCliVersion = "tovarel-convert 0.2\n";
+inline constexpr std::string_view kCliVersion = "tovarel-convert " TOVAREL_VERSION "\n";
 inline constexpr std::string_view kCliUnknownOption = "unknown option";
 inline constexpr std::string_view kCliMissingValue = "needs a value";
 inline constexpr std::string_view kCliOutOfRange = "out of range";

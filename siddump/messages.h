@@ -68,7 +68,7 @@ inline constexpr std::string_view kNotANumber = "not a number";
 inline constexpr std::string_view kOutOfRange = "out of range";
 inline constexpr std::string_view kSecondFile = "a second SID file name (one tune at a time)";
 
-inline constexpr std::string_view kVersion = "siddump 0.2 (Tovarel)\n";
+inline constexpr std::string_view kVersion = "siddump " TOVAREL_VERSION " (Tovarel)\n";
 
 inline constexpr std::string_view kUsage =
     "Usage: siddump <sidfile> [options]\n"

@@ -1,11 +1,12 @@
 // Arbitrary bytes as a dump table: the first two bytes pick Speed and LineSkip, the rest is
 // the TXT file. Loads it, chooses a grid, writes both formats into memory and checks the
-// sizes that the formats fix and the figures against each other. Inputs are capped at 8 KiB:
-// about 70 table lines, enough for every rule and cheap to run.
+// sizes that the formats fix, the figures against each other and the parts of a split. Inputs are
+// capped at 8 KiB: about 70 table lines, enough for every rule and cheap to run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
 #include "convert/figures.h"
 #include "convert/gate_ons.h"
@@ -46,5 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tovarel::ConversionFigures figures =
       tovarel::CountFigures(store, settings, tovarel::OutputFormat::kA2t);
   if (figures.rows != rows || figures.all.lost > figures.all.events) std::abort();
+  // Every note event is written, lost, without a note name or of octave 0, and nothing else.
+  if (figures.all.events !=
+      figures.all.notes + figures.all.lost + figures.all.noName + figures.all.octave0) {
+    std::abort();
+  }
+
+  // The parts that --split writes hold the rows of the whole, at most 4,096 each.
+  static tovarel::DumpStore part;
+  std::uint32_t partRows = 0;
+  for (std::uint32_t k = 0; k < tovarel::a2t::PartCount(rows); ++k) {
+    const tovarel::ConversionSettings s = tovarel::a2t::PartTable(store, settings, k, part);
+    const std::uint32_t n = tovarel::RowCount(part.DumpLineCount, s.Speed, s.LineSkip);
+    if (n > tovarel::a2t::kRowsPerModule) std::abort();
+    partRows += n;
+  }
+  if (partRows != rows) std::abort();
   return 0;
 }

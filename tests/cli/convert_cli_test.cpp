@@ -721,11 +721,11 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
   const std::vector<Case> cases = {
       {"echo 'Warning: init ran long' >&2; echo 'Error: CPU jammed in playroutine' >&2; exit 1",
        "tovarel-convert: TUNE: song 1 of 1\n"
-       "tovarel-convert: TUNE: Warning: init ran long\n"
-       "tovarel-convert: TUNE: Error: CPU jammed in playroutine\n"},
+       "tovarel-convert: TUNE: warning: init ran long\n"
+       "tovarel-convert: TUNE: error: CPU jammed in playroutine\n"},
       {"echo \"Error: cannot open the SID file $last\" >&2; exit 1",
        "tovarel-convert: TUNE: song 1 of 1\n"
-       "tovarel-convert: TUNE: Error: cannot open the SID file TUNE\n"},
+       "tovarel-convert: TUNE: error: cannot open the SID file TUNE\n"},
       {"exit 3",
        "tovarel-convert: TUNE: song 1 of 1\n"
        "tovarel-convert: TUNE: the dump program failed (exit status 3)\n"},
@@ -755,7 +755,7 @@ TEST_F(ConvertCli, DumpFailuresSayWhy) {
   FakeDump(Table() + "; echo 'Warning: song 3 beyond the song count' >&2");
   EXPECT_EQ(Run({"--speed", "6", "--skip", "0", tune, out}), 0);
   EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": song 1 of 1\ntovarel-convert: " + tune +
-                            ": Warning: song 3 beyond the song count\n"
+                            ": warning: song 3 beyond the song count\n"
                             "tovarel-convert: Conversion done: " +
                             out + "\n")
       << "the dump program's warnings are passed on";
@@ -787,6 +787,7 @@ TEST_F(ConvertCli, SignalEndsTheDumpProgramAndRemovesTemporaryFiles) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+      ::freopen("/dev/null", "w", stderr);  // its status lines are not the test's output
       const std::string out = (dir_ / "o.sng").string();
       ::execl(program.c_str(), program.c_str(), tune.c_str(), out.c_str(), nullptr);
       ::_exit(127);
@@ -953,8 +954,11 @@ TEST_F(ConvertCli, SplitKeepsLongTunesPlayable) {
                             whole + "\n");
 
   const std::string split = (dir_ / "part.a2t").string();
-  ASSERT_EQ(Run({"--split", "--speed", "2", "--skip", "0", table.string(), split}), 0)
+  ASSERT_EQ(Run({"--split", "--report", "--speed", "2", "--skip", "0", table.string(), split}), 0)
       << err_.str();
+  EXPECT_NE(out_.str().find("\nrows 22,500, patterns 352, in 6 modules of at most 64 patterns\n"),
+            std::string::npos)
+      << out_.str();
   std::string said;
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE(k);

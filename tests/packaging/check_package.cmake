@@ -1,6 +1,6 @@
 # Builds the Debian package and checks its control fields, its exact file list with modes, the
 # icon's size, and that the unpacked programs convert a tune with the siddump beside them.
-#   cmake -DCPACK=cpack -DCONFIG=CPackConfig.cmake -DDPKG_DEB=dpkg-deb -DVERSION=0.1
+#   cmake -DCPACK=cpack -DCONFIG=CPackConfig.cmake -DDPKG_DEB=dpkg-deb -DVERSION=0.2
 #         -DAPP_ID=... -DTUNE=tune.sid -DWORKDIR=scratch -P check_package.cmake
 if(NOT EXISTS "${DPKG_DEB}")
   message("SKIP: dpkg-deb is not installed")
