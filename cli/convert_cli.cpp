@@ -255,8 +255,9 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     run.Line(outcomes.back().failure);
     return outcomes;
   }
-  // Every chip the header declares, or as many as --chips asks for. One chip is dumped as the
-  // dump program shows it by default, so that its table, and the module, stay as they were.
+  // Every chip the header declares, or as many as --chips asks for. Each chip of a multi-chip
+  // tune is asked for by number, so the dump program does not warn of the chips it leaves out;
+  // a tune of one chip is dumped as always. Chip 1's table is the same either way.
   const int declared = DeclaredChipCount(loaded.tuneBytes);
   const int chips = std::min(declared, run.options.chips.value_or(declared));
   if (run.options.chips && *run.options.chips > declared) {
@@ -282,7 +283,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
       const int seconds = SongSeconds(run, name, loaded.tuneBytes, song, song == first);
       for (int chip = 1; chip <= chips; ++chip) {
         DumpSong(run, chip > 1 ? songName + " chip " + std::to_string(chip) : songName,
-                 tune->path(), song, seconds, stores[chip - 1], chips > 1 ? chip : 0);
+                 tune->path(), song, seconds, stores[chip - 1], declared > 1 ? chip : 0);
       }
       ConvertTable(run, input, run.options.allSongs ? song : 0, out,
                    ChipTables(tables, static_cast<std::size_t>(chips)));

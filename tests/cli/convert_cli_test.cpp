@@ -610,11 +610,11 @@ TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
   expected(false, 3, &noChannel);
   EXPECT_EQ(noChannel, 2u);
 
-  // --chips 1: the one table the dump program shows by default, converted as before.
+  // --chips 1: chip 1's table alone, converted as a tune of one chip always was.
   fs::remove(calls);
   ASSERT_EQ(Run({"--speed", "3", "--skip", "0", "--chips", "1", multiChipTune(3), out}), 0)
       << err_.str();
-  EXPECT_EQ(ReadFile(calls), "call \n");
+  EXPECT_EQ(ReadFile(calls), "call -k1\n");
   EXPECT_EQ(ReadFile(out), Expected(true, 3, 0));
 
   // More chips than declared: those there are, and a word.
