@@ -58,7 +58,7 @@ constexpr int kPhaseBins = 80;
 
 const char kUsage[] =
     "usage: tovarel-oracle [--song=N] [--seconds=S] [--clock=pal|tune] [--count=dump|real]\n"
-    "                      [--power-on-delay=N] [--frames] TUNE.sid|FOLDER...\n"
+    "                      [--power-on-delay=N] [--frames [--chip=N]] TUNE.sid|FOLDER...\n"
     "  Counts gate-ons per voice of every SID chip, once per video frame, as a full C64\n"
     "  emulation (libsidplayfp, reSIDfp) plays song N (default 1) for S seconds (default 60).\n"
     "  Prints TSV: tune, chip (1-3), gate_ons, voice1, voice2, voice3, a line per chip the\n"
@@ -68,7 +68,8 @@ const char kUsage[] =
     "  --count=dump (default): S x 50 frames (S x 60 on NTSC), as the dump's -t counts them.\n"
     "  --count=real: the frames in S seconds of the machine's time (3007 in 60 s of PAL).\n"
     "  --frames: for one tune, one line per frame: frame, time of the sample in ms, the three\n"
-    "  control bytes (a '+' marks a gate-on) and $D400-$D418 in hex, of the first chip.\n"
+    "  control bytes (a '+' marks a gate-on) and the 25 registers in hex, of chip N of\n"
+    "  --chip=N (1-3, default 1).\n"
     "  --power-on-delay=N: cycles / 100 run before init, 0-8191 (default 0).\n"
     "  --kernal=FILE: an 8 KB KERNAL image for the library instead of its own stand-in;\n"
     "    --kernal=siddump: the one siddump's real-time C64 uses (its interrupt entry and\n"
@@ -80,6 +81,7 @@ struct Options {
   bool tune_clock = false;
   bool real_time = false;
   bool frames = false;
+  unsigned chip = 1;  // whose registers --frames prints
   unsigned power_on_delay = 0;
   std::vector<std::uint8_t> kernal;  // an 8 KB KERNAL image for the library, or none
   std::vector<fs::path> tunes;
@@ -156,6 +158,10 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       o.tune_clock = true;
     } else if (arg == "--frames") {
       o.frames = true;
+    } else if (arg.starts_with("--chip=")) {
+      const auto n = value("--chip=");
+      if (!n || *n < 1 || *n > kMaxChips) return std::nullopt;
+      o.chip = *n;
     } else if (arg.starts_with("-")) {
       return std::nullopt;
     } else if (fs::is_directory(arg)) {
@@ -366,7 +372,12 @@ int main(int argc, char** argv) {
     if (!played->stopped.empty()) std::cerr << path.string() << ": " << played->stopped << '\n';
     const auto frames = Frames(*played);
     if (options->frames) {
-      CountGateOns(frames, 0, &std::cout);
+      if (static_cast<int>(options->chip) > played->chips) {
+        std::cerr << path.string() << ": the tune has no SID chip " << options->chip << '\n';
+        status = 1;
+        continue;
+      }
+      CountGateOns(frames, static_cast<int>(options->chip) - 1, &std::cout);
       continue;
     }
     for (int chip = 0; chip < played->chips; ++chip) {
