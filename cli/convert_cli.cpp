@@ -19,6 +19,7 @@
 #include "cli/songlengths.h"
 #include "cli/texts.h"
 #include "common/io_error.h"
+#include "common/sid_chips.h"
 #include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
@@ -44,19 +45,21 @@ std::string PartName(const std::string& output, std::uint32_t part) {
       .string();
 }
 
-// Converts the loaded table into `output` ("-": standard output).
-// `song` is 0 for a table and where songs are not counted (no --all-songs).
+// Converts the loaded tables (one per SID chip, chip 1 first) into `output` ("-": standard
+// output). `song` is 0 for a table and where songs are not counted (no --all-songs).
 void ConvertTable(Session& run, const std::string& input, int song, const std::string& output,
-                  const DumpStore& store) {
+                  ChipTables chips) {
   const std::string name = (input == "-" ? std::string(texts::kCliStandardInput) : Shown(input)) +
                            (song > 0 ? " song " + std::to_string(song) : "");
-  if (store.DumpLineCount == 0) throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
+  if (chips[0]->DumpLineCount == 0) {
+    throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
+  }
   const GridChoice grid =
-      ChooseGrid(GateOnTable(store), run.options.FixedSpeed(), run.options.FixedSkip());
+      ChooseGrid(GateOnTable(chips), run.options.FixedSpeed(), run.options.FixedSkip());
   const ConversionSettings settings{grid.speed, grid.skip};
   const OutputFormat format = *run.options.format;
   const bool a2t = format == OutputFormat::kA2t;
-  const ConversionFigures figures = CountFigures(store, settings, format);
+  const ConversionFigures figures = CountFigures(chips, settings, format);
   if (!run.options.FixedSpeed() || !run.options.FixedSkip()) {
     const std::string said = GridLine(settings, figures);
     run.Line(run.options.outputDir ? name + ": " + said : said);
@@ -67,33 +70,40 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     return t;
   }();
   const InstrumentPlan plan =
-      a2t ? PlanInstruments(store, settings, {run.options.instruments, run.options.noteOffs})
+      a2t ? PlanInstruments(*chips[0], settings, {run.options.instruments, run.options.noteOffs})
           : InstrumentPlan{};
-  // `firstRow`: the row of the whole conversion that the table's first row is.
-  const auto write = [&](ByteStream& stream, const DumpStore& table, ConversionSettings s,
+  std::uint32_t noChannel = 0;  // notes of a voice the format has no channel for
+  // `firstRow`: the row of the whole conversion that the tables' first row is.
+  const auto write = [&](ByteStream& stream, ChipTables tables, ConversionSettings s,
                          std::uint32_t firstRow) {
     if (a2t) {
-      a2t::WriteA2tModule(stream, table, s, crc, plan.Additions(firstRow));
+      a2t::WriteA2tModule(stream, tables, s, crc, plan.Additions(firstRow));
     } else {
-      sng::WriteSngSong(stream, table, s);
+      noChannel += sng::WriteSngSong(stream, tables, s);
     }
   };
   std::vector<std::string> written;
   if (run.options.split) {
     // One module per 4,096 rows, each a table of its own converted alone.
-    static DumpStore part;  // 45,001 slots, set aside once
+    // Every chip's table is cut at the same rows.
+    static DumpStore parts[kMaxSidChips];  // 45,001 slots each, set aside once
+    const DumpStore* const partTables[kMaxSidChips] = {&parts[0], &parts[1], &parts[2]};
     for (std::uint32_t k = 0; k < a2t::PartCount(figures.rows); ++k) {
-      const ConversionSettings partSettings = a2t::PartTable(store, settings, k, part);
+      ConversionSettings partSettings = settings;
+      for (std::size_t c = 0; c < chips.size(); ++c) {
+        partSettings = a2t::PartTable(*chips[c], settings, k, parts[c]);
+      }
       written.push_back(PartName(output, k + 1));
       OutputFile file(written.back());
-      write(file.stream(), part, partSettings, k * a2t::kRowsPerModule);
+      write(file.stream(), ChipTables(partTables, chips.size()), partSettings,
+            k * a2t::kRowsPerModule);
       file.Commit();
     }
   } else if (output == "-" || IsSpecialFile(output)) {
     // In memory first: the A2T checksum is patched after the patterns are written, and a
     // pipe or a device can be neither positioned nor read back.
     MemoryStream memory;
-    write(memory, store, settings, 0);
+    write(memory, chips, settings, 0);
     const std::string_view bytes(reinterpret_cast<const char*>(memory.bytes().data()),
                                  memory.bytes().size());
     if (output != "-") {
@@ -108,7 +118,7 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     written.push_back(output);
   } else {
     OutputFile file(output);
-    write(file.stream(), store, settings, 0);
+    write(file.stream(), chips, settings, 0);
     file.Commit();
     written.push_back(output);
   }
@@ -117,6 +127,10 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
                           Counted(figures.beyondHeader, "pattern", "patterns") +
                           " past the 64 that the module's header describes, which the tracker "
                           "does not play (--split writes one module per 64 patterns)");
+  }
+  if (noChannel > 0) {
+    run.Warning(name, std::string(texts::kCliSngNoChannelA) + Counted(noChannel, "note", "notes") +
+                          std::string(texts::kCliSngNoChannelB));
   }
   if (figures.all.notes == 0) run.Warning(name, NoNoteText(figures));
   if (run.options.report != ReportFormat::kNone) {
@@ -135,6 +149,14 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
       run.Line(std::string(texts::kCliWritten) + ": " + Shown(file));
     }
   }
+}
+
+// The SID chips a tune header declares (version at offset 4, the address bytes of v3/v4).
+int DeclaredChipCount(const std::string& tune) {
+  if (tune.size() < kThirdSidByte + 1) return 1;
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(tune[at]); };
+  const unsigned version = static_cast<unsigned>(byte(4) << 8 | byte(5));
+  return DeclaredChips(version, byte(kSecondSidByte), byte(kThirdSidByte)).count;
 }
 
 // The songs of a tune header (offset 14, 16-bit big-endian); 1 when the header has none.
@@ -190,7 +212,9 @@ int SongSeconds(Session& run, const std::string& name, const std::string& tune, 
 // OUTPUT, empty in batch runs.
 std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const std::string& output,
                                   std::set<std::string>& outputsSeen) {
-  static DumpStore store;  // 45,001 slots, set aside once
+  static DumpStore stores[kMaxSidChips];  // 45,001 slots each, set aside once
+  DumpStore& store = stores[0];
+  const DumpStore* const tables[kMaxSidChips] = {&stores[0], &stores[1], &stores[2]};
   const std::string name = input == "-" ? std::string(texts::kCliStandardInput) : Shown(input);
   std::vector<Outcome> outcomes;
   const auto attempt = [&](const std::string& out, const auto& body) {
@@ -226,7 +250,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
       return outcomes;
     }
     const std::string out = output.empty() ? OutputName(run.options, input, 0) : output;
-    attempt(out, [&] { ConvertTable(run, input, 0, out, store); });
+    attempt(out, [&] { ConvertTable(run, input, 0, out, ChipTables(tables, 1)); });
     return outcomes;
   }
   std::unique_ptr<UnnamedFile> tune;
@@ -237,6 +261,17 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     outcomes.push_back({output, name + ": " + OneLine(e.what())});
     run.Line(outcomes.back().failure);
     return outcomes;
+  }
+  // Every chip the header declares, or as many as --chips asks for. Each chip of a multi-chip
+  // tune is asked for by number, so the dump program does not warn of the chips it leaves out;
+  // a tune of one chip is dumped as always. Chip 1's table is the same either way.
+  const int declared = DeclaredChipCount(loaded.tuneBytes);
+  const int chips = std::min(declared, run.options.chips.value_or(declared));
+  if (run.options.chips && *run.options.chips > declared) {
+    run.Warning(name, std::string(texts::kCliFewerChipsA) + std::to_string(*run.options.chips) +
+                          std::string(texts::kCliFewerChipsB) +
+                          Counted(static_cast<std::uint32_t>(declared), "SID chip", "SID chips") +
+                          std::string(texts::kCliFewerChipsC) + std::to_string(chips));
   }
   // Without --song, the song that every player starts with.
   const int first =
@@ -252,9 +287,13 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
     const std::string songName =
         run.options.allSongs ? name + " song " + std::to_string(song) : name;
     attempt(out, [&] {
-      DumpSong(run, songName, tune->path(), song,
-               SongSeconds(run, name, loaded.tuneBytes, song, song == first), store);
-      ConvertTable(run, input, run.options.allSongs ? song : 0, out, store);
+      const int seconds = SongSeconds(run, name, loaded.tuneBytes, song, song == first);
+      for (int chip = 1; chip <= chips; ++chip) {
+        DumpSong(run, chip > 1 ? songName + " chip " + std::to_string(chip) : songName,
+                 tune->path(), song, seconds, stores[chip - 1], declared > 1 ? chip : 0);
+      }
+      ConvertTable(run, input, run.options.allSongs ? song : 0, out,
+                   ChipTables(tables, static_cast<std::size_t>(chips)));
     });
   }
   return outcomes;

@@ -43,9 +43,9 @@ int ParseNumber(const std::string& option, const std::string& value, int lo, int
 Action Parse(std::span<const std::string> args, ConvertOptions& o) {
   bool optionsEnded = false;
   bool help = false, version = false;
-  static const std::set<std::string> kWithValue = {"--format",      "--speed",      "--skip",
-                                                   "--song",        "--length",     "--model",
-                                                   "--songlengths", "--output-dir", "-o"};
+  static const std::set<std::string> kWithValue = {
+      "--format", "--speed",       "--skip",       "--song", "--length",
+      "--model",  "--songlengths", "--output-dir", "-o",     "--chips"};
   static const std::set<std::string> kFlags = {"--all-songs", "--gate-ons",    "--help",
                                                "-h",          "--version",     "--report",
                                                "--split",     "--instruments", "--note-offs"};
@@ -135,6 +135,8 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
       } else {
         throw UsageError{"--model " + Shown(value) + ": " + std::string(texts::kCliUnknownModel)};
       }
+    } else if (arg == "--chips") {
+      o.chips = ParseNumber(arg, value, 1, 3);
     } else if (arg == "--songlengths") {
       if (value.empty()) throw UsageError{"--songlengths " + std::string(texts::kCliEmptyValue)};
       o.songLengths = value;
@@ -189,6 +191,7 @@ std::optional<std::string> ConvertOptions::TuneOnlyGiven() const {
   if (allSongs) return "--all-songs";
   if (gateOns) return "--gate-ons";
   if (model) return "--model";
+  if (chips) return "--chips";
   if (songLengths) return "--songlengths";
   return std::nullopt;
 }

@@ -51,6 +51,7 @@ struct ConvertOptions {
   bool instruments = false;  // --instruments: A2T instruments from the voices' sounds
   bool noteOffs = false;     // --note-offs: A2T key-offs where a voice's gate closes
   std::optional<DumpModel> model;
+  std::optional<int> chips;  // --chips 1..3: the SID chips dumped; default every declared one
   std::optional<std::string> songLengths;  // --songlengths FILE
   std::optional<std::string> outputDir;    // -o, --output-dir
   ReportFormat report = ReportFormat::kNone;

@@ -55,8 +55,11 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
     if (e.song > 0) out << ",\"song\":" << e.song;
     out << ",\"output\":" << JsonString(e.output) << ",\"format\":\"" << (a2t ? "a2t" : "sng")
         << "\",\"speed\":" << int{e.settings.Speed} << ",\"skip\":" << int{e.settings.LineSkip}
-        << ",\"voices\":[" << JsonVoice(f.voices[0]) << "," << JsonVoice(f.voices[1]) << ","
-        << JsonVoice(f.voices[2]) << "],\"all\":" << JsonVoice(f.all) << ",\"rows\":" << f.rows
+        << ",\"voices\":[";
+    for (int v = 0; v < f.voiceCount; ++v) {
+      out << (v > 0 ? "," : "") << JsonVoice(f.voices[static_cast<std::size_t>(v)]);
+    }
+    out << "],\"all\":" << JsonVoice(f.all) << ",\"rows\":" << f.rows
         << ",\"patterns\":" << f.patterns << ",\"patterns_beyond_header\":" << f.beyondHeader;
     if (e.modules > 0) out << ",\"modules\":" << e.modules;
     if (e.instruments != nullptr && e.instruments->options.instruments) {
@@ -84,9 +87,10 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
   out << "voice     events   gate-ons    written       lost    no name"
       << (a2t ? "   octave 0" : "") << "\n";
   char line[128];
-  for (int v = 0; v <= kVoiceCount; ++v) {
-    const VoiceFigures& vf = v < kVoiceCount ? f.voices[static_cast<std::size_t>(v)] : f.all;
-    const std::string label = v < kVoiceCount ? std::to_string(v + 1) : "all";
+  // Voices 1 to 3 are chip 1's, 4 to 6 chip 2's, 7 to 9 chip 3's.
+  for (int v = 0; v <= f.voiceCount; ++v) {
+    const VoiceFigures& vf = v < f.voiceCount ? f.voices[static_cast<std::size_t>(v)] : f.all;
+    const std::string label = v < f.voiceCount ? std::to_string(v + 1) : "all";
     std::snprintf(line, sizeof line, "%-5s %10s %10s %10s %10s %10s", label.c_str(),
                   Grouped(vf.events).c_str(), Grouped(vf.gateOns).c_str(),
                   Grouped(vf.notes).c_str(), Grouped(vf.lost).c_str(), Grouped(vf.noName).c_str());

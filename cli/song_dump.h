@@ -11,8 +11,10 @@
 namespace tovarel::cli {
 
 // `tunePath` is the path handed to the dump program; `name` the input's name in messages.
-// `song` counts from 1. Throws CliError when the dump program fails, naming why.
+// `song` counts from 1. `chip` 1 to 3 asks for that SID chip's table (siddump -k); 0 leaves
+// the choice to the dump program (chip 1). Throws CliError when the dump program fails,
+// naming why.
 void DumpSong(Session& run, const std::string& name, const std::string& tunePath, int song,
-              int seconds, DumpStore& store);
+              int seconds, DumpStore& store, int chip = 0);
 
 }  // namespace tovarel::cli

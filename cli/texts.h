@@ -41,6 +41,9 @@ inline constexpr std::string_view kCliUsage =
     "  --songlengths FILE     the song-length list for --length auto\n"
     "  --gate-ons             count gate-ons within a frame (siddump -g)\n"
     "  --model auto|frame|realtime   how siddump runs the tune (-r0, -r1)\n"
+    "  --chips 1..3           the SID chips to convert, default every chip the tune\n"
+    "                         declares: chip 2 into channels 4-6, chip 3 into 7-9 (SNG:\n"
+    "                         7-8; its third voice has no channel)\n"
     "\n"
     "  -h, --help             this text\n"
     "      --version          the program's version\n"
@@ -95,6 +98,14 @@ inline constexpr std::string_view kCliSongLengthsTooLarge =
     "larger than 64 MiB: not a song-length list";
 inline constexpr std::string_view kCliNoOutputFolder = "no such folder (-o does not create it)";
 inline constexpr std::string_view kCliNotAFolder = "not a folder";
+// "chip 3 voice 3 has no channel in an SNG song: 25 notes not written".
+inline constexpr std::string_view kCliSngNoChannelA =
+    "chip 3 voice 3 has no channel in an SNG song: ";
+inline constexpr std::string_view kCliSngNoChannelB = " not written";
+// "--chips 3: the tune declares 2 SID chips, converting 2".
+inline constexpr std::string_view kCliFewerChipsA = "--chips ";
+inline constexpr std::string_view kCliFewerChipsB = ": the tune declares ";
+inline constexpr std::string_view kCliFewerChipsC = ", converting ";
 inline constexpr std::string_view kCliWritten = "written";
 inline constexpr std::string_view kCliFailed = "failed";
 

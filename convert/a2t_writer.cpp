@@ -53,6 +53,15 @@ std::size_t PatternCount(std::uint32_t rows) {
 
 void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings settings,
                     const CrcTableType& crcTable, const A2tAdditions& additions) {
+  const DumpStore* const chips[] = {&store};
+  WriteA2tModule(out, chips, settings, crcTable, additions);
+}
+
+void WriteA2tModule(ByteStream& out, ChipTables chips, ConversionSettings settings,
+                    const CrcTableType& crcTable, const A2tAdditions& additions) {
+  static_assert(kMaxChipVoices == kChannels, "three chips of three voices fill the module");
+  const std::size_t filled = std::min(chips.size(), std::size_t{kMaxSidChips}) * kVoiceCount;
+  chips = chips.first(filled / kVoiceCount);
   const std::size_t block0Size =
       additions.instrumentBlock.empty() ? kBlock0Size : additions.instrumentBlock.size();
   if (block0Size != kBlock0Size && block0Size != kInstrumentBlockSize) {
@@ -74,23 +83,23 @@ void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings 
   std::size_t row = 0;
   std::uint32_t rowNumber = 0;
   std::size_t patternsWritten = 0;  // no upper limit: a long dump at speed 1 gives hundreds
-  WalkRows(store, settings.Speed, settings.LineSkip,
-           [&](std::uint16_t, const RowNotes& notes, bool isLast) {
-             if (row == 0) pattern.fill(0);
-             std::uint8_t* cells = pattern.data() + row * kRowSize;
-             for (std::size_t c = 0; c < kChannels; ++c) {
-               cells[c * kCellSize] = c < kVoiceCount ? MapNote(notes.voice[c]) : kEmptyChannelNote;
-             }
-             if (additions.editRow) {
-               additions.editRow(rowNumber, std::span<std::uint8_t, kRowSize>(cells, kRowSize));
-             }
-             ++rowNumber;
-             if (++row == kRows || isLast) {
-               out.Write(pattern);
-               ++patternsWritten;
-               row = 0;
-             }
-           });
+  WalkChipRows(chips, settings.Speed, settings.LineSkip,
+               [&](std::uint16_t, const ChipRowNotes& notes, bool isLast) {
+                 if (row == 0) pattern.fill(0);
+                 std::uint8_t* cells = pattern.data() + row * kRowSize;
+                 for (std::size_t c = 0; c < kChannels; ++c) {
+                   cells[c * kCellSize] = c < filled ? MapNote(notes.voice[c]) : kEmptyChannelNote;
+                 }
+                 if (additions.editRow) {
+                   additions.editRow(rowNumber, std::span<std::uint8_t, kRowSize>(cells, kRowSize));
+                 }
+                 ++rowNumber;
+                 if (++row == kRows || isLast) {
+                   out.Write(pattern);
+                   ++patternsWritten;
+                   row = 0;
+                 }
+               });
 
   // Fillers up to the 64 patterns that the header describes.
   pattern.fill(0);

@@ -16,6 +16,7 @@
 #include "convert/byte_file.h"
 #include "convert/conversion.h"
 #include "convert/crc32.h"
+#include "convert/notes.h"
 #include "dump/dump_store.h"
 
 namespace tovarel::a2t {
@@ -55,7 +56,8 @@ static_assert(kChecksummedSize == 147632);
 static_assert(kChecksummedSize ==
               kBlock0Offset + kBlock0Size + kOrderListSize + 4 * kPatternBlockSize);
 
-inline constexpr std::uint8_t kEmptyChannelNote = 127;  // channels 3..8 of a converted row
+// The note byte of a converted row's channels that no chip's voice fills (3..8 for one chip).
+inline constexpr std::uint8_t kEmptyChannelNote = 127;
 
 // The 176 header bytes as written before the checksum and the speed are patched.
 extern const std::array<std::uint8_t, kHeaderSize> A2tHeaderTemplate;
@@ -82,6 +84,11 @@ struct A2tAdditions {
 // Writes the module to `out` and closes it. Throws IoError from the stream, and
 // std::invalid_argument for an instrument block of another size.
 void WriteA2tModule(ByteStream& out, const DumpStore& store, ConversionSettings settings,
+                    const CrcTableType& crcTable, const A2tAdditions& additions = {});
+// The same for the tables of up to three SID chips: voice v of chip c goes to channel
+// 3 * c + v, so three chips fill all nine channels; a row without a note there is 0, and only
+// the channels of chips not given keep 127. One table gives exactly the module above.
+void WriteA2tModule(ByteStream& out, ChipTables chips, ConversionSettings settings,
                     const CrcTableType& crcTable, const A2tAdditions& additions = {});
 // Creates the file at `path` (replacing it) and writes the module into it.
 void WriteA2tFile(const std::string& path, const DumpStore& store, ConversionSettings settings,

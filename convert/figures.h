@@ -13,6 +13,10 @@
 // printed) goes to gate set and waveform bits set from gate clear or no waveform. A held
 // note whose waveform changes is a note event again but no new gate-on.
 //
+// The tables of a tune's SID chips are counted as the writers place them: voice v of chip c is
+// voice 3 * c + v. A voice that has no channel (an SNG song's ninth) writes nothing: all its
+// note events are lost.
+//
 //   ConversionFigures f = CountFigures(store, {6, 0}, OutputFormat::kA2t);
 #pragma once
 
@@ -38,7 +42,8 @@ struct VoiceFigures {
 };
 
 struct ConversionFigures {
-  std::array<VoiceFigures, kVoiceCount> voices;
+  int voiceCount = kVoiceCount;  // of `voices`: 3 per chip
+  std::array<VoiceFigures, kMaxChipVoices> voices;
   VoiceFigures all;
   std::uint32_t rows = 0;
   std::uint32_t patterns = 0;      // in the file, A2T filler patterns included
@@ -47,5 +52,7 @@ struct ConversionFigures {
 
 ConversionFigures CountFigures(const DumpStore& store, ConversionSettings settings,
                                OutputFormat format);
+// The tables of up to three chips, chip 1 first.
+ConversionFigures CountFigures(ChipTables chips, ConversionSettings settings, OutputFormat format);
 
 }  // namespace tovarel

@@ -1,5 +1,8 @@
 #include "convert/gate_ons.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace tovarel {
 
 namespace {
@@ -10,7 +13,7 @@ bool GoodEnough(std::uint32_t caught, std::uint32_t total) {
   return std::uint64_t{caught} * 100 >= std::uint64_t{kGridTargetPercent} * total;
 }
 
-int Count(std::uint8_t voices) { return (voices & 1) + ((voices >> 1) & 1) + ((voices >> 2) & 1); }
+int Count(unsigned voices) { return std::popcount(voices); }
 
 // For one speed, the gate-ons on each phase of the rows. A skip below the speed starts the
 // rows at that phase; a skip of the speed or more only drops lines from the front, so the
@@ -48,19 +51,31 @@ GridChoice BestSkip(const std::vector<GateOnTable::Line>& lines, std::uint8_t sp
 
 }  // namespace
 
-GateOnTable::GateOnTable(const DumpStore& store) {
-  for (std::uint32_t line = kFirstRowLine; line < store.DumpLineCount; ++line) {
-    // A gate-on is what a row of one line catches: FindVoiceNote with speed 1. The gate
-    // digit is tested first, as most lines show no control byte at all.
-    const std::string_view text = store.Line(line);
-    std::uint8_t voices = 0;
-    for (int v = 0; v < kVoiceCount; ++v) {
-      const std::size_t gatePos = kControlLowPos + kVoiceColumnWidth * static_cast<std::size_t>(v);
-      if (gatePos > text.size() || (HexDigitValue(text[gatePos - 1]) & 1) == 0) continue;
-      if (FindVoiceNote(store, static_cast<std::uint16_t>(line), v, 1) != kNoNote) {
-        voices = static_cast<std::uint8_t>(voices | (1u << v));
-        ++perVoice_[static_cast<std::size_t>(v)];
-        ++total_;
+GateOnTable::GateOnTable(const DumpStore& store)
+    : GateOnTable(ChipTables(std::array<const DumpStore*, 1>{&store})) {}
+
+GateOnTable::GateOnTable(ChipTables chips) {
+  chips = chips.first(std::min(chips.size(), std::size_t{kMaxSidChips}));
+  voices_ = static_cast<int>(chips.size()) * kVoiceCount;
+  std::uint32_t count = 0;
+  for (const DumpStore* table : chips) count = std::max<std::uint32_t>(count, table->DumpLineCount);
+  for (std::uint32_t line = kFirstRowLine; line < count; ++line) {
+    std::uint16_t voices = 0;
+    for (std::size_t c = 0; c < chips.size(); ++c) {
+      const DumpStore& store = *chips[c];
+      // A gate-on is what a row of one line catches: FindVoiceNote with speed 1. The gate
+      // digit is tested first, as most lines show no control byte at all.
+      const std::string_view text = store.Line(line);
+      for (int v = 0; v < kVoiceCount; ++v) {
+        const std::size_t gatePos =
+            kControlLowPos + kVoiceColumnWidth * static_cast<std::size_t>(v);
+        if (gatePos > text.size() || (HexDigitValue(text[gatePos - 1]) & 1) == 0) continue;
+        if (FindVoiceNote(store, static_cast<std::uint16_t>(line), v, 1) != kNoNote) {
+          const std::size_t voice = c * kVoiceCount + static_cast<std::size_t>(v);
+          voices = static_cast<std::uint16_t>(voices | (1u << voice));
+          ++perVoice_[voice];
+          ++total_;
+        }
       }
     }
     if (voices != 0) lines_.push_back({static_cast<std::uint16_t>(line), voices});
@@ -69,12 +84,12 @@ GateOnTable::GateOnTable(const DumpStore& store) {
 
 std::uint32_t GateOnTable::Caught(std::uint8_t speed, std::uint8_t lineSkip, int voice) const {
   if (speed == 0) return 0;
-  const std::uint8_t mask = voice < 0 ? 7 : static_cast<std::uint8_t>(1u << voice);
+  const unsigned mask = voice < 0 ? 0x1FFu : 1u << voice;
   const std::uint32_t first = kFirstRowLine + lineSkip;
   std::uint32_t caught = 0;
   for (const Line& l : lines_) {
     if (l.line >= first && (l.line - first) % speed == 0) {
-      caught += static_cast<std::uint32_t>(Count(static_cast<std::uint8_t>(l.voices & mask)));
+      caught += static_cast<std::uint32_t>(Count(l.voices & mask));
     }
   }
   return caught;

@@ -9,6 +9,9 @@
 //
 //   GateOnTable gates(store);
 //   GridChoice g = ChooseGrid(gates, std::nullopt, std::nullopt);  // both chosen
+//
+// The tables of a tune's SID chips count together: voice v of chip c is voice 3 * c + v, so
+// one grid serves every chip's channels.
 #pragma once
 
 #include <array>
@@ -25,7 +28,11 @@ namespace tovarel {
 class GateOnTable {
  public:
   explicit GateOnTable(const DumpStore& store);
+  // The tables of up to three chips, chip 1 first.
+  explicit GateOnTable(ChipTables chips);
 
+  // Voices counted: 3 per chip.
+  int Voices() const { return voices_; }
   std::uint32_t Total() const { return total_; }
   std::uint32_t Total(int voice) const { return perVoice_[static_cast<std::size_t>(voice)]; }
   // Gate-ons of `voice` (or of all voices, voice -1) on the first line of a row.
@@ -35,14 +42,15 @@ class GateOnTable {
   // chooser works on this list instead of the whole table.
   struct Line {
     std::uint16_t line;
-    std::uint8_t voices;
+    std::uint16_t voices;
   };
   const std::vector<Line>& Lines() const { return lines_; }
 
  private:
   std::vector<Line> lines_;
-  std::array<std::uint32_t, kVoiceCount> perVoice_{};
+  std::array<std::uint32_t, kMaxChipVoices> perVoice_{};
   std::uint32_t total_ = 0;
+  int voices_ = kVoiceCount;
 };
 
 // At least this share of the gate-ons, in percent, makes a speed good enough.

@@ -5,8 +5,11 @@
 // row, provided the row's first line has the gate bit set.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
+#include "common/sid_chips.h"
 #include "dump/dump_store.h"
 
 namespace tovarel {
@@ -52,6 +55,33 @@ void WalkRows(const DumpStore& store, std::uint8_t speed, std::uint8_t lineSkip,
       notes.voice[v] = FindVoiceNote(store, static_cast<std::uint16_t>(f), v, speed);
     }
     row(static_cast<std::uint16_t>(f), notes, f + speed >= store.DumpLineCount);
+  }
+}
+
+// The tables of a tune's SID chips, one per chip, chip 1 first (1 to kMaxSidChips).
+using ChipTables = std::span<const DumpStore* const>;
+
+// The walk over the tables of several chips: the same rows (first lines F) in every table,
+// as long as the longest table has lines (a shorter one reads as blank past its end), and
+// notes[3 * c + v] = FindVoiceNote(table of chip c, F, v, speed).
+inline constexpr int kMaxChipVoices = kMaxSidChips * kVoiceCount;
+struct ChipRowNotes {
+  std::uint8_t voice[kMaxChipVoices];
+};
+template <typename RowFn>
+void WalkChipRows(ChipTables chips, std::uint8_t speed, std::uint8_t lineSkip, RowFn&& row) {
+  std::uint32_t count = 0;
+  for (const DumpStore* table : chips) count = std::max<std::uint32_t>(count, table->DumpLineCount);
+  for (std::uint32_t f = lineSkip + std::uint32_t{kHeadingLines}; f < count; f += speed) {
+    ChipRowNotes notes{};
+    std::fill(std::begin(notes.voice), std::end(notes.voice), kNoNote);
+    for (std::size_t c = 0; c < chips.size(); ++c) {
+      for (int v = 0; v < kVoiceCount; ++v) {
+        notes.voice[c * kVoiceCount + static_cast<std::size_t>(v)] =
+            FindVoiceNote(*chips[c], static_cast<std::uint16_t>(f), v, speed);
+      }
+    }
+    row(static_cast<std::uint16_t>(f), notes, f + speed >= count);
   }
 }
 

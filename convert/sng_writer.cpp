@@ -20,6 +20,15 @@ static_assert(sizeof kMagic - 1 == kMagicSize);
 std::size_t PatternCount(std::uint32_t rows) { return (std::size_t{rows} + kRows - 1) / kRows; }
 
 void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings settings) {
+  const DumpStore* const chips[] = {&store};
+  WriteSngSong(out, chips, settings);
+}
+
+std::uint32_t WriteSngSong(ByteStream& out, ChipTables chips, ConversionSettings settings) {
+  chips = chips.first(std::min(chips.size(), std::size_t{kMaxSidChips}));
+  const std::size_t voices = chips.size() * kVoiceCount;
+  const std::size_t filled = std::min(voices, kChannels);
+  std::uint32_t dropped = 0;
   std::array<std::uint8_t, kMagicSize> magic{};
   for (std::size_t i = 0; i < kMagicSize; ++i) magic[i] = static_cast<std::uint8_t>(kMagic[i]);
   out.Write(magic);
@@ -34,23 +43,25 @@ void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings se
 
   std::size_t row = 0;
   std::uint8_t patternNumber = 0;  // counts in 8 bits: the 257th pattern is number 0 again
-  WalkRows(store, settings.Speed, settings.LineSkip,
-           [&](std::uint16_t, const RowNotes& notes, bool isLast) {
-             if (row == 0) std::fill(pattern, pattern + kPatternSize, std::uint8_t{0});
-             for (std::size_t c = 0; c < kChannels; ++c) {
-               pattern[c * kChannelSize + row * kCellSize] =
-                   c < kVoiceCount ? notes.voice[c] : kNoNote;
-             }
-             if (++row == kRows || isLast) {
-               chunk[kChunkNumberOffset] = patternNumber++;
-               chunk[kChunkZeroOffset] = 0;
-               out.Write(chunk);
-               row = 0;
-             }
-           });
+  WalkChipRows(chips, settings.Speed, settings.LineSkip,
+               [&](std::uint16_t, const ChipRowNotes& notes, bool isLast) {
+                 if (row == 0) std::fill(pattern, pattern + kPatternSize, std::uint8_t{0});
+                 for (std::size_t c = 0; c < kChannels; ++c) {
+                   pattern[c * kChannelSize + row * kCellSize] =
+                       c < filled ? notes.voice[c] : kNoNote;
+                 }
+                 for (std::size_t v = filled; v < voices; ++v) dropped += notes.voice[v] != kNoNote;
+                 if (++row == kRows || isLast) {
+                   chunk[kChunkNumberOffset] = patternNumber++;
+                   chunk[kChunkZeroOffset] = 0;
+                   out.Write(chunk);
+                   row = 0;
+                 }
+               });
 
   out.Write(kEndTag);
   out.Close();
+  return dropped;
 }
 
 void WriteSngFile(const std::string& path, const DumpStore& store, ConversionSettings settings) {

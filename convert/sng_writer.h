@@ -9,6 +9,7 @@
 
 #include "convert/byte_file.h"
 #include "convert/conversion.h"
+#include "convert/notes.h"
 #include "dump/dump_store.h"
 
 namespace tovarel::sng {
@@ -39,6 +40,11 @@ std::size_t PatternCount(std::uint32_t rows);
 
 // Writes the song to `out` and closes it. Throws IoError from the stream.
 void WriteSngSong(ByteStream& out, const DumpStore& store, ConversionSettings settings);
+// The same for the tables of up to three SID chips: voice v of chip c goes to channel
+// 3 * c + v while there is one (chip 3's voices 1 and 2 to channels 6 and 7); channels with no
+// chip keep 127. Chip 3's third voice has no channel: the result is the number of notes it
+// had in the rows written, for the caller to report. One table gives exactly the song above.
+std::uint32_t WriteSngSong(ByteStream& out, ChipTables chips, ConversionSettings settings);
 // Creates the file at `path` (replacing it) and writes the song into it.
 void WriteSngFile(const std::string& path, const DumpStore& store, ConversionSettings settings);
 

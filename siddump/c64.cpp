@@ -301,7 +301,7 @@ C64::C64(const Tune& tune)
     : tune_(tune),
       cpu_(std::make_unique<Cpu6502>()),
       mem_(cpu_->mem),
-      extra_sids_(tune.second_sid != 0 || tune.third_sid != 0) {
+      extra_sids_(tune.chips.count > 1) {
   // What the KERNAL leaves in RAM after a reset, then the tune loaded over it: the RAM
   // vectors and the PAL flag.
   mem_[0x0314] = 0x31;
@@ -333,10 +333,19 @@ void C64::PortWritten() {
   }
 }
 
-bool C64::ExtraSid(u16 addr) const {
+int C64::ExtraSid(u16 addr) const {
   const u16 base = addr & 0xFFE0;
-  return (tune_.second_sid != 0 && base == tune_.second_sid) ||
-         (tune_.third_sid != 0 && base == tune_.third_sid);
+  for (int chip = 1; chip < tune_.chips.count; ++chip) {
+    if (base == tune_.chips.address[static_cast<std::size_t>(chip)]) return chip;
+  }
+  return 0;
+}
+
+void C64::SidWrite(int chip, u16 addr, u8 value) {
+  sids_[static_cast<std::size_t>(chip)][addr & 0x1F] = value;
+  if (watch_gates && chip == watched_chip) {
+    gates_.Write(static_cast<u16>(0xD400 | (addr & 0x1F)), value);
+  }
 }
 
 u8 C64::IoRead(u16 addr, u64 now) {
@@ -350,7 +359,7 @@ u8 C64::IoRead(u16 addr, u64 now) {
     case 0xD5:
     case 0xD6:
     case 0xD7: {
-      if (ExtraSid(addr)) return 0;
+      if (ExtraSid(addr) != 0) return 0;
       switch (addr & 0x1F) {
         case 0x19:
         case 0x1A:
@@ -394,9 +403,8 @@ void C64::IoWrite(u16 addr, u8 value, u64 now) {
     case 0xD5:
     case 0xD6:
     case 0xD7:
-      if (ExtraSid(addr)) break;
-      sid_[addr & 0x1F] = value;
-      if (watch_gates) gates_.Write(static_cast<u16>(0xD400 | (addr & 0x1F)), value);
+      // The first chip answers at every address of the four pages that no other chip holds.
+      SidWrite(ExtraSid(addr), addr, value);
       break;
     case 0xDC:
     case 0xDD: {
@@ -410,6 +418,8 @@ void C64::IoWrite(u16 addr, u8 value, u64 now) {
     }
     case 0xDE:
     case 0xDF:
+      // No expansion port, but a chip that the header places here.
+      if (const int chip = ExtraSid(addr); chip != 0) SidWrite(chip, addr, value);
       break;
     default:
       color_[addr & 0x3FF] = value & 0x0F;
@@ -431,7 +441,9 @@ void C64::HighWrite(u16 addr, u8 value, u64 now) {
   }
 }
 
-SidRegisters C64::sid() const { return ReadSidRegisters(sid_.data()); }
+SidRegisters C64::sid(int chip) const {
+  return ReadSidRegisters(sids_[static_cast<std::size_t>(chip)].data());
+}
 
 u64 C64::NextEvent() const {
   return std::min({cia1_.NextEvent(), cia2_.NextEvent(), vic_.NextEvent(now_)});

@@ -119,14 +119,17 @@ class C64 {
   // Runs to the end of the next frame. Throws Error on a JAM opcode.
   void RunFrame();
 
-  // The SID registers as last written, at the end of the frame.
-  SidRegisters sid() const;
+  // The registers of SID chip `chip` (0 for the one at $D400, 1 and 2 for the chips that the
+  // header adds) as last written, at the end of the frame.
+  SidRegisters sid(int chip = 0) const;
   // Cycles in the frame that the CPU spent outside the idle loop: the tune's code, the
   // interrupt entries and our stand-in's handlers.
   std::uint32_t frame_cycles() const { return frame_used_; }
-  // Gate-ons seen in the SID's control registers during the frame, when watch_gates is set.
+  // Gate-ons seen in the control registers of chip `watched_chip` during the frame, when
+  // watch_gates is set.
   GateWatch& gates() { return gates_; }
   bool watch_gates = false;
+  int watched_chip = 0;
 
   Cpu6502& cpu() { return *cpu_; }
   std::uint64_t now() const { return now_; }
@@ -150,7 +153,7 @@ class C64 {
       // The SID's registers take the most writes of all I/O (sample players write them in a
       // loop), so they are stored here without the I/O dispatch.
       if ((addr & 0xFC00) == 0xD400 && io_visible_ && !extra_sids_ && !watch_gates) {
-        sid_[addr & 0x1F] = value;
+        sids_[0][addr & 0x1F] = value;
         return;
       }
       HighWrite(addr, value, now);
@@ -178,7 +181,9 @@ class C64 {
   void HighWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
   void IoWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
   void PortWritten();
-  bool ExtraSid(std::uint16_t addr) const;
+  // 1 or 2 when `addr` lies in the registers of the header's second or third chip, else 0.
+  int ExtraSid(std::uint16_t addr) const;
+  void SidWrite(int chip, std::uint16_t addr, std::uint8_t value);
   void CheckInterrupts();
   void DriverCall();
   void DriverReturn();
@@ -189,12 +194,12 @@ class C64 {
   std::unique_ptr<Cpu6502> cpu_;
   std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
   std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
-  std::array<std::uint8_t, 0x20> sid_{};
+  std::array<std::array<std::uint8_t, 0x20>, tovarel::kMaxSidChips> sids_{};
   std::array<std::uint8_t, 0x400> color_{};
   Cia cia1_, cia2_;
   Vic vic_;
   GateWatch gates_;
-  bool extra_sids_ = false;  // the header names a second or third SID
+  bool extra_sids_ = false;  // the header declares a second or third SID
   bool kernal_visible_ = false;
   bool io_visible_ = false;
   bool irq_line_ = false;

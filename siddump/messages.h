@@ -47,6 +47,15 @@ inline constexpr std::string_view kSongBeyondA = "song ";
 inline constexpr std::string_view kSongBeyondB = " is beyond the tune's ";
 inline constexpr std::string_view kSongBeyondC = " songs, playing it anyway";
 
+// The SID chips. "the tune declares 2 SID chips; there is no chip 3": count, chip around these.
+inline constexpr std::string_view kNoSuchChipA = "the tune declares ";
+inline constexpr std::string_view kNoSuchChipB = " SID chip";  // + "s" for more than one
+inline constexpr std::string_view kNoSuchChipC = "; there is no chip ";
+// "the tune has 3 SID chips; the table shows chip 1 of 3 (-k<n> shows chip n)".
+inline constexpr std::string_view kFirstChipOnlyA = "the tune has ";
+inline constexpr std::string_view kFirstChipOnlyB = " SID chips; the table shows chip 1 of ";
+inline constexpr std::string_view kFirstChipOnlyC = " (-k<n> shows chip n)";
+
 // Options and output.
 inline constexpr std::string_view kCalibrationNote =
     "calibration note beyond B-7 ($DF), keeping the built-in note table";
@@ -74,6 +83,8 @@ inline constexpr std::string_view kUsage =
     "          -f plus the frames of -t at most 180000\n"
     "-g        gate-ons within a frame: a gate switched off and on again between two\n"
     "          frame ends still shows as a gate-on on that frame's line\n"
+    "-k<n>     SID chip to show, 1-3, default 1: 2 and 3 are the chips that a v3/v4\n"
+    "          header declares beside $D400 (line 3 then names the chip and address)\n"
     "-l        low-resolution mode: show only every n-th frame (needs -n)\n"
     "-n<n>     separator line after every n frames; -n<n>,<m> alternates n and m\n"
     "          (0-180000; -n alone or 0: none)\n"

@@ -176,6 +176,8 @@ struct Parser {
         return true;
       case 't':
         return Number(arg, o.seconds, 1, kMaxSeconds);
+      case 'k':
+        return Number(arg, o.chip, 1, kMaxChip);
       case 'z':
         o.cycles_column = true;
         return true;

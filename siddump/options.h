@@ -36,6 +36,7 @@ struct Options {
   bool cycles_column = false;            // -z
   bool gate_ons_in_frame = false;        // -g, gate-ons between two frame ends count as well
   RunModel run_model = RunModel::kAuto;  // -r0 per frame, -r1 real time
+  std::uint32_t chip = 0;                // -k, the SID chip shown, 1-3; 0 = not asked (chip 1)
 
   std::uint64_t frames() const { return std::uint64_t{seconds} * 50; }
 };
@@ -52,6 +53,7 @@ inline constexpr std::uint32_t kMinCalibNote = 0x80;
 inline constexpr std::uint32_t kMaxCalibNote = 0xDF;
 inline constexpr std::uint32_t kMaxOldNoteFactor = 255;
 inline constexpr std::uint32_t kMaxPatternSpacing = 65535;
+inline constexpr std::uint32_t kMaxChip = 3;
 
 enum class Action : std::uint8_t {
   kDump,     // options.sid_path names the tune

@@ -30,21 +30,33 @@ std::string JamText(const CallResult& r) {
 
 void Warn(std::ostream& err, std::string_view text) { err << msg::kWarningPrefix << text << '\n'; }
 
+// Which chip's registers the table shows: its index (0 for $D400) and address.
+struct Chip {
+  int index = 0;
+  std::uint16_t address = tovarel::kFirstSidAddress;
+};
+
 // Lines of the preamble, each at most a few dozen characters. `drive` names what plays the
-// tune in real time, or is empty for the per-frame calls.
+// tune in real time, or is empty for the per-frame calls. Line 3 names a chip other than the
+// first, so that a table of chip 1 reads as it always did.
 void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middle_c,
-              std::string_view drive) {
-  char text[320];
+              const Chip& chip, std::string_view drive) {
+  char chip_text[40] = "";
+  if (chip.index != 0) {
+    std::snprintf(chip_text, sizeof chip_text, ", SID chip %d at $%04X", chip.index + 1,
+                  unsigned{chip.address});
+  }
+  char text[360];
   const int n =
       std::snprintf(text, sizeof text,
                     "Load address: $%04X Init address: $%04X Play address: $%04X\n"
                     "Calling initroutine with subtune %" PRId32
                     "\n"
                     "Calling playroutine for %" PRIu64 " frames, starting from frame %" PRIu32
-                    "%.*s\n"
+                    "%s%.*s\n"
                     "Middle C frequency is $%04X\n\n",
                     unsigned{tune.load}, unsigned{tune.init}, unsigned{tune.play},
-                    static_cast<std::int32_t>(o.subtune), o.frames(), o.first_frame,
+                    static_cast<std::int32_t>(o.subtune), o.frames(), o.first_frame, chip_text,
                     static_cast<int>(drive.size()), drive.data(), unsigned{middle_c});
   w.Append(std::string_view(text, static_cast<std::size_t>(n)));
 }
@@ -61,13 +73,14 @@ std::string_view DriveText(C64::Drive drive) {
 }
 
 // A table line per PAL frame from a machine that keeps C64 time.
-void DumpRealTime(const Tune& tune, const Options& o, bool cia_timed, const NoteTable& notes,
-                  Writer& w, std::ostream& err) {
+void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia_timed,
+                  const NoteTable& notes, Writer& w, std::ostream& err) {
   const auto c64 = std::make_unique<C64>(tune);
   c64->watch_gates = o.gate_ons_in_frame;
+  c64->watched_chip = chip.index;
   c64->Start(static_cast<std::uint8_t>(o.subtune), cia_timed);
   if (c64->init_limited()) Warn(err, msg::kInitLimit);
-  Preamble(w, tune, o, notes[kMiddleC], DriveText(c64->drive()));
+  Preamble(w, tune, o, notes[kMiddleC], chip, DriveText(c64->drive()));
   TablePrinter table(o, notes, w);
   table.Headings();
   const std::uint64_t frames = std::uint64_t{o.first_frame} + o.frames();
@@ -75,21 +88,21 @@ void DumpRealTime(const Tune& tune, const Options& o, bool cia_timed, const Note
     c64->RunFrame();
     const unsigned gate_ons = c64->gates().Take();  // none unless watched
     if (frame >= o.first_frame) {
-      table.Frame(c64->sid(), c64->frame_cycles(), gate_ons);
+      table.Frame(c64->sid(chip.index), c64->frame_cycles(), gate_ons);
     }
   }
 }
 
 // A table line per play call, init and play called directly as the long-standing program did.
-void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Writer& w,
-                  std::ostream& err) {
+void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const NoteTable& notes,
+                  Writer& w, std::ostream& err) {
   // The machine holds 64 KB of memory: on the heap, not the stack.
   const auto machine = std::make_unique<Machine>();
   PlaceTune(tune, machine->cpu.mem);
-  GateWatch gates;
+  GateWatch gates(chip.address);
   if (o.gate_ons_in_frame) machine->gate_watch = &gates;
 
-  Preamble(w, tune, o, notes[kMiddleC], {});
+  Preamble(w, tune, o, notes[kMiddleC], chip, {});
   TablePrinter table(o, notes, w);
   table.Headings();
 
@@ -114,7 +127,9 @@ void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Wr
       throw Error(std::string(msg::kPlayLimit));
     }
     const unsigned gate_ons = gates.Take();
-    if (frame >= o.first_frame) table.Frame(ReadSid(machine->cpu.mem), r.cycles, gate_ons);
+    if (frame >= o.first_frame) {
+      table.Frame(ReadSidRegisters(&machine->cpu.mem[chip.address]), r.cycles, gate_ons);
+    }
   }
 }
 
@@ -132,6 +147,20 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
   }
 
   if (tune.basic_program()) throw Error(std::string(msg::kBasicTune));
+  const int chips = tune.chips.count;
+  if (o.chip > static_cast<std::uint32_t>(chips)) {
+    throw Error(std::string(msg::kNoSuchChipA) + std::to_string(chips) +
+                std::string(msg::kNoSuchChipB) + (chips > 1 ? "s" : "") +
+                std::string(msg::kNoSuchChipC) + std::to_string(o.chip));
+  }
+  Chip chip;
+  if (o.chip > 1) {
+    chip.index = static_cast<int>(o.chip) - 1;
+    chip.address = tune.chips.address[static_cast<std::size_t>(chip.index)];
+  } else if (o.chip == 0 && chips > 1) {
+    err << msg::kWarningPrefix << msg::kFirstChipOnlyA << chips << msg::kFirstChipOnlyB << chips
+        << msg::kFirstChipOnlyC << '\n';
+  }
   const std::uint32_t song = (o.subtune & 0xFF) + 1;
   if (song > tune.songs) {
     err << msg::kWarningPrefix << msg::kSongBeyondA << song << msg::kSongBeyondB << tune.songs
@@ -145,9 +174,9 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
   Writer w(out);
   try {
     if (real_time) {
-      DumpRealTime(tune, o, cia_timed, notes, w, err);
+      DumpRealTime(tune, o, chip, cia_timed, notes, w, err);
     } else {
-      DumpPerFrame(tune, o, notes, w, err);
+      DumpPerFrame(tune, o, chip, notes, w, err);
     }
   } catch (const Error&) {
     w.Flush();  // the lines before the error are the table so far

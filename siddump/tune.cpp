@@ -56,13 +56,9 @@ Tune ParseTune(std::span<const std::uint8_t> file) {
   t.speed = static_cast<std::uint32_t>(ReadBe16(file, psid::kSpeed) << 16 |
                                        ReadBe16(file, psid::kSpeed + 2));
   if (t.version >= 2) t.flags = ReadBe16(file, psid::kFlags);
-  // A second or third SID's address byte: $42-$7F and $E0-$FE, even, name $Dx00 + byte * 16.
-  const auto sid_address = [](std::uint8_t b) -> std::uint16_t {
-    const bool valid = (b & 1) == 0 && ((b >= 0x42 && b <= 0x7F) || (b >= 0xE0 && b <= 0xFE));
-    return valid ? static_cast<std::uint16_t>(0xD000 + b * 16) : 0;
-  };
-  if (t.version >= 3) t.second_sid = sid_address(file[psid::kSecondSid]);
-  if (t.version >= 4) t.third_sid = sid_address(file[psid::kThirdSid]);
+  if (t.version >= 3) {
+    t.chips = tovarel::DeclaredChips(t.version, file[psid::kSecondSid], file[psid::kThirdSid]);
+  }
 
   std::span<const std::uint8_t> data = file.subspan(data_offset);
   if (t.header_load == 0) {

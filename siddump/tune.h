@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sid_chips.h"
+
 namespace siddump {
 
 // One line of text for standard error, without the "Error: " prefix.
@@ -43,6 +45,7 @@ inline constexpr std::size_t kHeaderSizeV2 = 0x7C;
 static_assert(kSpeed + 4 == kName);
 static_assert(kName + 3 * kStringSize == kHeaderSizeV1 && kFlags == kHeaderSizeV1);
 static_assert(kFlags + 2 + 2 + 2 == kHeaderSizeV2 && kThirdSid + 1 == kHeaderSizeV2);
+static_assert(kSecondSid == tovarel::kSecondSidByte && kThirdSid == tovarel::kThirdSidByte);
 // The largest file that can be valid: a v2 header, two load-address bytes and 64 KB of data.
 inline constexpr std::size_t kMaxFileSize = kHeaderSizeV2 + 2 + 0x10000;
 }  // namespace psid
@@ -56,8 +59,7 @@ struct Tune {
   std::uint16_t songs = 0;         // as written in the header
   std::uint32_t speed = 0;         // bit n: song n + 1 (songs past 32: bit 31) timed by CIA 1
   std::uint16_t flags = 0;         // version 2 and later; bit 1: an RSID that is a BASIC program
-  std::uint16_t second_sid = 0;    // address of a second SID ($D420-$DFE0), 0 for none
-  std::uint16_t third_sid = 0;     // address of a third SID, 0 for none
+  tovarel::SidChips chips;         // $D400 and the chips that a v3/v4 header adds
   std::uint16_t load = 0;          // where the data goes: the header's or the data's own
   std::vector<std::uint8_t> data;  // C64 bytes from `load` on, without the load-address bytes
 

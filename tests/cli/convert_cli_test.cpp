@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -504,6 +505,183 @@ TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
     ASSERT_EQ(Run(a), 0) << err_.str();
     EXPECT_EQ(ReadFile(dir_ / "args.txt").rfind(c.args + "/dev/fd/", 0), 0u)
         << ReadFile(dir_ / "args.txt");
+  }
+}
+
+// A tune for two or three SID chips: each chip's table is dumped (siddump -k) and converted
+// into the channels of its voices, against the core's writers given the same tables.
+TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
+  using testing::TableLine;
+  using testing::VoiceCell;
+  // Chip 2: notes in voices 1 and 3; chip 3: voice 3 only, on two row starts (speed 3).
+  const std::vector<std::string> chip2 = {
+      TableLine({VoiceCell{"D-5", "41"}, VoiceCell{}, VoiceCell{"E-2", "21"}}), TableLine({}),
+      TableLine({}), TableLine({VoiceCell{"A#4", "11"}, VoiceCell{}, VoiceCell{}})};
+  const std::vector<std::string> chip3 = {
+      TableLine({VoiceCell{}, VoiceCell{}, VoiceCell{"G-3", "41"}}), TableLine({}), TableLine({}),
+      TableLine({VoiceCell{}, VoiceCell{}, VoiceCell{"B-6", "41"}}), TableLine({}), TableLine({})};
+  std::ofstream(dir_ / "table2.txt", std::ios::binary) << testing::TableText(chip2);
+  std::ofstream(dir_ / "table3.txt", std::ios::binary) << testing::TableText(chip3);
+  // The stand-in prints the table of the chip that -k asks for, chip 1's without it, and
+  // notes each call.
+  const std::string calls = (dir_ / "calls.txt").string();
+  FakeDump(
+      "k=$(printf '%s\\n' \"$@\" | grep '^-k')\n"
+      "echo \"call $k\" >> '" +
+      calls +
+      "'\n"
+      "case \"$k\" in\n"
+      "  -k2) cat '" +
+      (dir_ / "table2.txt").string() +
+      "' ;;\n"
+      "  -k3) cat '" +
+      (dir_ / "table3.txt").string() +
+      "' ;;\n"
+      "  *) " +
+      Table() +
+      " ;;\n"
+      "esac");
+  // A v4 header (v3 for two chips) with the second and third SID address bytes.
+  const auto multiChipTune = [&](int chips) {
+    std::string bytes = "PSID";
+    bytes.resize(0x7C, '\0');
+    bytes[0x05] = static_cast<char>(chips == 3 ? 4 : 3);
+    bytes[0x0F] = 1;
+    bytes[0x7A] = 0x42;
+    bytes[0x7B] = 0x44;
+    bytes += "tune data";
+    const fs::path path = dir_ / ("tune" + std::to_string(chips) + ".sid");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  };
+  const auto expected = [&](bool a2t, int chips, std::uint32_t* noChannel = nullptr) {
+    DumpStore tables[3];
+    testing::LoadLines(lines_, tables[0]);
+    testing::LoadLines(chip2, tables[1]);
+    testing::LoadLines(chip3, tables[2]);
+    const DumpStore* const all[] = {&tables[0], &tables[1], &tables[2]};
+    MemoryStream m;
+    CrcTableType crc;
+    BuildCrcTable(crc);
+    const ChipTables given(all, static_cast<std::size_t>(chips));
+    if (a2t) {
+      a2t::WriteA2tModule(m, given, {3, 0}, crc);
+    } else {
+      const std::uint32_t n = sng::WriteSngSong(m, given, {3, 0});
+      if (noChannel != nullptr) *noChannel = n;
+    }
+    return std::string(m.bytes().begin(), m.bytes().end());
+  };
+  const std::string out = (dir_ / "out.a2t").string();
+  const std::string sng = (dir_ / "out.sng").string();
+
+  struct Case {
+    int declared;
+    std::vector<std::string> options;
+    bool a2t;
+    int converted;
+    std::string calls;
+  };
+  const std::vector<Case> cases = {
+      {3, {}, true, 3, "call -k1\ncall -k2\ncall -k3\n"},
+      {2, {}, true, 2, "call -k1\ncall -k2\n"},
+      {3, {"--chips", "2"}, true, 2, "call -k1\ncall -k2\n"},
+      {3, {}, false, 3, "call -k1\ncall -k2\ncall -k3\n"},
+      {2, {}, false, 2, "call -k1\ncall -k2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.declared) + " chips declared, " + std::to_string(c.converted) +
+                 " converted, " + (c.a2t ? "A2T" : "SNG"));
+    fs::remove(calls);
+    std::vector<std::string> a = {"--speed", "3", "--skip", "0"};
+    a.insert(a.end(), c.options.begin(), c.options.end());
+    const std::string tune = multiChipTune(c.declared);
+    const std::string output = c.a2t ? out : sng;
+    a.insert(a.end(), {tune, output});
+    ASSERT_EQ(Run(a), 0) << err_.str();
+    EXPECT_EQ(ReadFile(calls), c.calls);
+    EXPECT_EQ(ReadFile(output), expected(c.a2t, c.converted));
+    // Chip 3's third voice has two notes, which an SNG song has no channel for.
+    const std::string dropped =
+        c.a2t || c.converted < 3
+            ? ""
+            : "tovarel-convert: " + tune +
+                  ": warning: chip 3 voice 3 has no channel in an SNG song: 2 notes not written\n";
+    EXPECT_EQ(err_.str(), "tovarel-convert: " + tune + ": song 1 of 1\n" + dropped +
+                              "tovarel-convert: Conversion done: " + output + "\n");
+  }
+  std::uint32_t noChannel = 0;
+  expected(false, 3, &noChannel);
+  EXPECT_EQ(noChannel, 2u);
+
+  // --chips 1: chip 1's table alone, converted as a tune of one chip always was.
+  fs::remove(calls);
+  ASSERT_EQ(Run({"--speed", "3", "--skip", "0", "--chips", "1", multiChipTune(3), out}), 0)
+      << err_.str();
+  EXPECT_EQ(ReadFile(calls), "call -k1\n");
+  EXPECT_EQ(ReadFile(out), Expected(true, 3, 0));
+
+  // More chips than declared: those there are, and a word.
+  const std::string two = multiChipTune(2);
+  ASSERT_EQ(Run({"--speed", "3", "--skip", "0", "--chips", "3", two, out}), 0) << err_.str();
+  EXPECT_EQ(ReadFile(out), expected(true, 2));
+  EXPECT_EQ(err_.str(), "tovarel-convert: " + two +
+                            ": warning: --chips 3: the tune declares 2 SID chips, converting 2\n"
+                            "tovarel-convert: " +
+                            two +
+                            ": song 1 of 1\n"
+                            "tovarel-convert: Conversion done: " +
+                            out + "\n");
+
+  // The report has a line for each of the nine voices.
+  ASSERT_EQ(Run({"--speed", "3", "--skip", "0", "--report", multiChipTune(3), out}), 0)
+      << err_.str();
+  const std::string report = out_.str();
+  EXPECT_NE(report.find("\n9 "), std::string::npos) << report;
+  EXPECT_NE(report.find("\nall "), std::string::npos) << report;
+  EXPECT_EQ(report.find("\n10 "), std::string::npos) << report;
+}
+
+// The real dump program on the shared multi-chip tunes: the module holds, channel by channel,
+// what each chip's own table (siddump -k1, -k2, -k3) converts to.
+TEST_F(ConvertCli, RealMultiChipTunesAgainstEachChipsTable) {
+  const fs::path bin = fs::path(TOVAREL_CONVERT_BINARY).parent_path();
+  env_.programDir = bin.string();
+  for (const auto& [tune, chips] : {std::pair{"hope_3sid", 3}, std::pair{"prophet64_2sid", 2}}) {
+    SCOPED_TRACE(tune);
+    const fs::path sid = fs::path(TOVAREL_SHARED_DIR) / "sids" / (std::string(tune) + ".sid");
+    if (!fs::exists(sid)) GTEST_SKIP() << "no " << sid;
+    DumpStore tables[3];
+    for (int c = 0; c < chips; ++c) {
+      const std::string command = "'" + (bin / "siddump").string() + "' -a0 -t60 -k" +
+                                  std::to_string(c + 1) + " '" + sid.string() + "' 2>/dev/null";
+      std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+      ASSERT_NE(pipe, nullptr);
+      DumpTableParser parser(tables[c]);
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+        parser.Feed(std::string_view(buffer, n));
+      }
+      parser.Finish();
+      ASSERT_EQ(tables[c].DumpLineCount, 3002) << "chip " << c + 1;
+    }
+    const DumpStore* const given[] = {&tables[0], &tables[1], &tables[2]};
+    const ChipTables chipTables(given, static_cast<std::size_t>(chips));
+    for (const bool a2t : {true, false}) {
+      const std::string out = (dir_ / (a2t ? "m.a2t" : "m.sng")).string();
+      ASSERT_EQ(Run({"--song", "1", "--speed", "6", "--skip", "0", sid.string(), out}), 0)
+          << err_.str();
+      MemoryStream m;
+      if (a2t) {
+        CrcTableType crc;
+        BuildCrcTable(crc);
+        a2t::WriteA2tModule(m, chipTables, {6, 0}, crc);
+      } else {
+        sng::WriteSngSong(m, chipTables, {6, 0});
+      }
+      EXPECT_TRUE(ReadFile(out) == std::string(m.bytes().begin(), m.bytes().end()))
+          << (a2t ? "A2T" : "SNG") << " differs from the tables converted chip by chip";
+    }
   }
 }
 

@@ -118,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(o.model, DumpModel::kFrame);
                      EXPECT_EQ(o.TuneOnlyGiven(), "--model");
                    }},
+        OptionCase{"Chips",
+                   {"--chips=2", "t.sid", "o.a2t"},
+                   [](const ConvertOptions& o) {
+                     EXPECT_EQ(o.chips, 2);
+                     EXPECT_EQ(o.TuneOnlyGiven(), "--chips");
+                   }},
         OptionCase{"LengthAuto",
                    {"--length", "auto", "t.sid", "o.a2t"},
                    [](const ConvertOptions& o) {
@@ -200,6 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--speed", "0", "a", "b.sng"},
                    Action::kError,
                    "--speed 0: out of range (1..15)"},
+        ActionCase{"ChipsFour",
+                   {"--chips", "4", "a", "b.sng"},
+                   Action::kError,
+                   "--chips 4: out of range (1..3)"},
         ActionCase{"Speed16",
                    {"--speed=16", "a", "b.sng"},
                    Action::kError,

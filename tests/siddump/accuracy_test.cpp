@@ -1,6 +1,7 @@
-// What our default table plays against what a C64 plays: for every shared tune, the gate-ons of
-// song 1 in 60 s, counted in our table (-a0 -t60) and in a full C64 emulation's registers taken
-// once per frame (tools/oracle, its counts checked in beside it). Counts, not lines: the
+// What our default table plays against what a C64 plays: for every shared tune and every SID
+// chip it declares, the gate-ons of song 1 in 60 s, counted in our table (-a0 -t60, -k for
+// chips 2 and 3) and in a full C64 emulation's registers taken once per frame (tools/oracle,
+// its counts checked in beside it). Counts, not lines: the
 // emulation's sampling is approximate at frame edges, so each tune's total may differ by 5 %.
 // The emulation runs twice: as it comes, without ROM images, and with a KERNAL image that has
 // a C64's interrupt entry and exits (our machine's stand-in), for the tunes whose handlers
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "gate_count.h"
+#include "siddump/tune.h"
 #include "tiny_tune.h"
 
 namespace siddump {
@@ -62,22 +64,24 @@ const std::set<std::string> kNotYetLikeC64 = {};
 
 struct Oracle {
   std::string tune;
+  int chip = 1;  // 1 to 3
   test::GateOns count;
   bool with_kernal = false;
 };
 
 void PrintTo(const Oracle& o, std::ostream* os) {
-  *os << o.tune << (o.with_kernal ? " (with KERNAL)" : "");
+  *os << o.tune << " chip " << o.chip << (o.with_kernal ? " (with KERNAL)" : "");
 }
 
-// The emulation's counts: a header line, then tune, total and the three voices, tab-separated.
+// The emulation's counts: a header line, then tune, chip, total and the three voices,
+// tab-separated.
 // Returns nothing where the file is absent; a malformed file gives `error`.
 std::vector<Oracle> ReadOracle(const fs::path& path, std::string* error = nullptr) {
   std::vector<Oracle> rows;
   std::ifstream in(path);
   if (!in) return rows;
   std::string line;
-  if (!std::getline(in, line) || line != "tune\tgate_ons\tvoice1\tvoice2\tvoice3") {
+  if (!std::getline(in, line) || line != "tune\tchip\tgate_ons\tvoice1\tvoice2\tvoice3") {
     if (error) *error = "unexpected header: " + line;
     return {};
   }
@@ -86,9 +90,9 @@ std::vector<Oracle> ReadOracle(const fs::path& path, std::string* error = nullpt
     Oracle row;
     row.with_kernal = path == kOracleKernalCounts;
     int total = -1;
-    if (!(fields >> row.tune >> total >> row.count.voice[0] >> row.count.voice[1] >>
+    if (!(fields >> row.tune >> row.chip >> total >> row.count.voice[0] >> row.count.voice[1] >>
           row.count.voice[2]) ||
-        total != row.count.Total()) {
+        total != row.count.Total() || row.chip < 1 || row.chip > 3) {
       if (error) *error = "malformed line: " + line;
       return {};
     }
@@ -117,7 +121,8 @@ TEST_P(GateOnsLikeC64, WithinFivePercent) {
   const fs::path sid = kSids / (oracle.tune + ".sid");
   if (!fs::exists(sid)) GTEST_SKIP() << "no " << sid;
 
-  const test::DumpResult r = test::Dump({sid.string(), "-a0", "-t60"});
+  const std::string chip = "-k" + std::to_string(oracle.chip);
+  const test::DumpResult r = test::Dump({sid.string(), "-a0", "-t60", chip});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string error;
   const auto ours = test::CountGateOns(r.out, &error);
@@ -137,7 +142,9 @@ TEST_P(GateOnsLikeC64, WithinFivePercent) {
   }
 }
 
-const auto kName = [](const testing::TestParamInfo<Oracle>& info) { return info.param.tune; };
+const auto kName = [](const testing::TestParamInfo<Oracle>& info) {
+  return info.param.tune + (info.param.chip > 1 ? "_chip" + std::to_string(info.param.chip) : "");
+};
 INSTANTIATE_TEST_SUITE_P(Shared, GateOnsLikeC64, testing::ValuesIn(ReadOracle(kOracleCounts)),
                          kName);
 INSTANTIATE_TEST_SUITE_P(SharedWithKernal, GateOnsLikeC64,
@@ -152,13 +159,16 @@ TEST(GateOnsLikeC64Counts, Present) {
     std::string error;
     const std::vector<Oracle> rows = ReadOracle(file, &error);
     EXPECT_EQ(error, "");
-    // Every shared tune has its counts, so none goes unjudged without a word.
+    // Every chip of every shared tune has its counts, so none goes unjudged without a word.
     std::set<std::string> counted;
-    for (const Oracle& row : rows) counted.insert(row.tune);
+    for (const Oracle& row : rows) counted.insert(row.tune + " " + std::to_string(row.chip));
     for (const auto& entry : fs::directory_iterator(kSids)) {
       if (entry.path().extension() != ".sid") continue;
-      EXPECT_TRUE(counted.contains(entry.path().stem().string()))
-          << entry.path() << " has no emulation counts";
+      const int chips = LoadTuneFile(entry.path().string()).chips.count;
+      for (int chip = 1; chip <= chips; ++chip) {
+        EXPECT_TRUE(counted.contains(entry.path().stem().string() + " " + std::to_string(chip)))
+            << entry.path() << " has no emulation counts for chip " << chip;
+      }
     }
   }
 }

@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.old_note_factor, 1u);
                                  EXPECT_EQ(o.spacing[0], 0u);
                                  EXPECT_FALSE(o.low_res || o.time_column || o.cycles_column);
+                                 EXPECT_EQ(o.chip, 0u);  // chip 1, without a word
                                }},
                     OptionCase{"UpperCaseLetter",
                                {"-A5", "-T3", "x.sid"},
@@ -87,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_TRUE(o.gate_ons_in_frame);
                                  EXPECT_EQ(o.run_model, RunModel::kRealTime);
                                }},
+                    OptionCase{
+                        "Chip", {"x.sid", "-K3"}, [](const Options& o) { EXPECT_EQ(o.chip, 3u); }},
                     OptionCase{"RunModelPerFrame",
                                {"-r0", "x.sid"},
                                [](const Options& o) {
@@ -187,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"-c0x", "x.sid"}, "-c0x: not a number ($0 to $FFFF)"},
         RefusedCase{{"-n6,x", "x.sid"}, "-n6,x: not a number (0 to 180000)"},
         RefusedCase{{"-r2", "x.sid"}, "-r2: out of range (0 to 1)"},
+        RefusedCase{{"-k0", "x.sid"}, "-k0: out of range (1 to 3)"},
+        RefusedCase{{"-k4", "x.sid"}, "-k4: out of range (1 to 3)"},
         RefusedCase{{"-g1", "x.sid"}, "-g1: unknown option (-? lists them)"},
         RefusedCase{{"a.sid", "b.sid"}, "b.sid: a second SID file name (one tune at a time)"}),
     // The refused argument's letters and digits name the case.

@@ -125,11 +125,13 @@ TEST_P(ReferenceTable, SameLines) {
   // The reference calls the play routine once a frame, whatever the tune asks for; the tunes
   // that by default run on the real-time machine are compared in that model (-r0).
   std::vector<std::string> args = t.args;
+  int chips = 1;
   {
     std::ifstream in(sid, std::ios::binary);
     const test::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Tune tune = ParseTune(bytes);
     if (tune.rsid || tune.play == 0 || tune.cia_timed(1)) args.push_back("-r0");
+    chips = tune.chips.count;
   }
   const test::DumpResult r = DumpFile(sid, args);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -141,6 +143,13 @@ TEST_P(ReferenceTable, SameLines) {
   ASSERT_NE(heading, want.end());
   std::vector<std::string> preamble;
   std::string warnings;
+  // The reference shows the first chip of every tune without a word; we say so, before any
+  // warning of the run.
+  if (chips > 1) {
+    warnings = "Warning: the tune has " + std::to_string(chips) +
+               " SID chips; the table shows chip 1 of " + std::to_string(chips) +
+               " (-k<n> shows chip n)\n";
+  }
   for (auto it = want.begin(); it != heading; ++it) {
     if (it->starts_with("Warning: ") || it->starts_with("New play address")) {
       warnings += *it + "\n";

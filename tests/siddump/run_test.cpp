@@ -36,6 +36,8 @@ constexpr std::string_view kUsage =
     "          -f plus the frames of -t at most 180000\n"
     "-g        gate-ons within a frame: a gate switched off and on again between two\n"
     "          frame ends still shows as a gate-on on that frame's line\n"
+    "-k<n>     SID chip to show, 1-3, default 1: 2 and 3 are the chips that a v3/v4\n"
+    "          header declares beside $D400 (line 3 then names the chip and address)\n"
     "-l        low-resolution mode: show only every n-th frame (needs -n)\n"
     "-n<n>     separator line after every n frames; -n<n>,<m> alternates n and m\n"
     "          (0-180000; -n alone or 0: none)\n"

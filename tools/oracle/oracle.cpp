@@ -1,8 +1,9 @@
 // tovarel-oracle: what a full C64 emulation plays, counted as the dump table counts it.
 //
 // Runs each tune in libsidplayfp (reSIDfp, no ROM images) through its public API only, takes
-// the first SID's registers once per video frame, and counts gate-ons per voice by the dump
-// table's reset rule. A development tool for checking our dump; not part of the product.
+// the registers of every SID chip the tune declares once per video frame, and counts gate-ons
+// per chip and voice by the dump table's reset rule. A development tool for checking our dump; not
+// part of the product.
 //
 // The library runs in slices of a few thousand cycles (one `play()` call each) and tells the
 // time only in milliseconds, so a frame's registers are those seen after the last slice that
@@ -57,16 +58,18 @@ constexpr int kPhaseBins = 80;
 
 const char kUsage[] =
     "usage: tovarel-oracle [--song=N] [--seconds=S] [--clock=pal|tune] [--count=dump|real]\n"
-    "                      [--power-on-delay=N] [--frames] TUNE.sid|FOLDER...\n"
-    "  Counts gate-ons per voice of the first SID, once per video frame, as a full C64\n"
+    "                      [--power-on-delay=N] [--frames [--chip=N]] TUNE.sid|FOLDER...\n"
+    "  Counts gate-ons per voice of every SID chip, once per video frame, as a full C64\n"
     "  emulation (libsidplayfp, reSIDfp) plays song N (default 1) for S seconds (default 60).\n"
-    "  Prints TSV: tune, gate_ons, voice1, voice2, voice3. A folder stands for its .sid files.\n"
+    "  Prints TSV: tune, chip (1-3), gate_ons, voice1, voice2, voice3, a line per chip the\n"
+    "  tune declares. A folder stands for its .sid files.\n"
     "  --clock=pal (default): a PAL C64 for every tune, the machine our dump models.\n"
     "  --clock=tune: the clock the tune asks for (NTSC tunes on an NTSC C64).\n"
     "  --count=dump (default): S x 50 frames (S x 60 on NTSC), as the dump's -t counts them.\n"
     "  --count=real: the frames in S seconds of the machine's time (3007 in 60 s of PAL).\n"
     "  --frames: for one tune, one line per frame: frame, time of the sample in ms, the three\n"
-    "  control bytes (a '+' marks a gate-on) and $D400-$D418 in hex.\n"
+    "  control bytes (a '+' marks a gate-on) and the 25 registers in hex, of chip N of\n"
+    "  --chip=N (1-3, default 1).\n"
     "  --power-on-delay=N: cycles / 100 run before init, 0-8191 (default 0).\n"
     "  --kernal=FILE: an 8 KB KERNAL image for the library instead of its own stand-in;\n"
     "    --kernal=siddump: the one siddump's real-time C64 uses (its interrupt entry and\n"
@@ -78,17 +81,21 @@ struct Options {
   bool tune_clock = false;
   bool real_time = false;
   bool frames = false;
+  unsigned chip = 1;  // whose registers --frames prints
   unsigned power_on_delay = 0;
   std::vector<std::uint8_t> kernal;  // an 8 KB KERNAL image for the library, or none
   std::vector<fs::path> tunes;
 };
 
 using Registers = std::array<std::uint8_t, kSidRegisters>;
+constexpr int kMaxChips = 3;
 
 // The registers as they stood after one slice, and when (whole milliseconds, truncated).
+// `regs` is the first chip's, `chips` every chip's (chips[0] == regs).
 struct Observation {
   std::uint32_t ms = 0;
   Registers regs{};
+  std::array<Registers, kMaxChips> chips{};
 };
 
 struct Machine {
@@ -98,6 +105,7 @@ struct Machine {
 
 struct Played {
   Machine machine;
+  int chips = 1;  // that the tune declares
   std::vector<Observation> observations;
   std::string stopped;  // why the emulation ended early, if it did
 };
@@ -150,6 +158,10 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       o.tune_clock = true;
     } else if (arg == "--frames") {
       o.frames = true;
+    } else if (arg.starts_with("--chip=")) {
+      const auto n = value("--chip=");
+      if (!n || *n < 1 || *n > kMaxChips) return std::nullopt;
+      o.chip = *n;
     } else if (arg.starts_with("-")) {
       return std::nullopt;
     } else if (fs::is_directory(arg)) {
@@ -210,6 +222,7 @@ std::optional<Played> Play(const fs::path& path, const Options& o, std::string& 
   }
 
   Played played;
+  played.chips = std::clamp(tune.getInfo()->sidChips(), 1, kMaxChips);
   const double clock = ntsc ? kNtscClock : kPalClock;
   const double frame_cycles = ntsc ? kNtscFrameCycles : kPalFrameCycles;
   played.machine.frames = o.real_time ? static_cast<unsigned>(o.seconds * clock / frame_cycles)
@@ -228,12 +241,15 @@ std::optional<Played> Play(const fs::path& path, const Options& o, std::string& 
     }
     Observation seen;
     seen.ms = player.timeMs();
-    std::uint8_t regs[32] = {};
-    if (!player.getSidStatus(0, regs)) {
-      error = "no SID to read";
-      return std::nullopt;
+    for (int chip = 0; chip < played.chips; ++chip) {
+      std::uint8_t regs[32] = {};
+      if (!player.getSidStatus(static_cast<unsigned>(chip), regs)) {
+        error = "no SID chip " + std::to_string(chip + 1) + " to read";
+        return std::nullopt;
+      }
+      std::copy(regs, regs + kSidRegisters, seen.chips[static_cast<std::size_t>(chip)].begin());
     }
-    std::copy(regs, regs + kSidRegisters, seen.regs.begin());
+    seen.regs = seen.chips[0];
     played.observations.push_back(seen);
   }
   return played;
@@ -243,7 +259,8 @@ std::optional<Played> Play(const fs::path& path, const Options& o, std::string& 
 double TimeOf(const Observation& seen) { return seen.ms + 0.5; }
 
 // The phase (ms into the frame) for the frame edges: the one with the fewest register changes
-// in the span before it in which the edge's sample may have been taken.
+// in the span before it in which the edge's sample may have been taken. The first chip's
+// changes decide: a tune's player writes all its chips in the same call.
 double EdgePhase(const Played& played) {
   const double frame = played.machine.frame_ms;
   std::array<double, kPhaseBins> changes{};
@@ -304,11 +321,11 @@ void PrintHex(std::ostream& out, std::uint8_t byte) {
   out << kDigits[byte >> 4] << kDigits[byte & 15];
 }
 
-Count CountGateOns(const std::vector<const Observation*>& frames, std::ostream* lines) {
+Count CountGateOns(const std::vector<const Observation*>& frames, int chip, std::ostream* lines) {
   Count count;
   Registers before{};
   for (std::size_t f = 0; f < frames.size(); ++f) {
-    const Registers& now = frames[f]->regs;
+    const Registers& now = frames[f]->chips[static_cast<std::size_t>(chip)];
     if (lines) *lines << f << '\t' << frames[f]->ms;
     for (int v = 0; v < kVoices; ++v) {
       const std::size_t at = static_cast<std::size_t>(kControl + kVoiceStride * v);
@@ -342,7 +359,7 @@ int main(int argc, char** argv) {
   if (options->frames) {
     std::cout << "frame\tms\tctrl1\tctrl2\tctrl3\tD400-D418\n";
   } else {
-    std::cout << "tune\tgate_ons\tvoice1\tvoice2\tvoice3\n";
+    std::cout << "tune\tchip\tgate_ons\tvoice1\tvoice2\tvoice3\n";
   }
   for (const fs::path& path : options->tunes) {
     std::string error;
@@ -353,10 +370,20 @@ int main(int argc, char** argv) {
       continue;
     }
     if (!played->stopped.empty()) std::cerr << path.string() << ": " << played->stopped << '\n';
-    const Count count = CountGateOns(Frames(*played), options->frames ? &std::cout : nullptr);
-    if (!options->frames) {
-      std::cout << path.stem().string() << '\t' << count.Total() << '\t' << count.voice[0] << '\t'
-                << count.voice[1] << '\t' << count.voice[2] << '\n';
+    const auto frames = Frames(*played);
+    if (options->frames) {
+      if (static_cast<int>(options->chip) > played->chips) {
+        std::cerr << path.string() << ": the tune has no SID chip " << options->chip << '\n';
+        status = 1;
+        continue;
+      }
+      CountGateOns(frames, static_cast<int>(options->chip) - 1, &std::cout);
+      continue;
+    }
+    for (int chip = 0; chip < played->chips; ++chip) {
+      const Count count = CountGateOns(frames, chip, nullptr);
+      std::cout << path.stem().string() << '\t' << chip + 1 << '\t' << count.Total() << '\t'
+                << count.voice[0] << '\t' << count.voice[1] << '\t' << count.voice[2] << '\n';
     }
   }
   std::cout.flush();
