@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "siddump/cpu/cpu6502.h"
 #include "siddump/gate_watch.h"
@@ -163,7 +165,7 @@ class C64 {
     if (irq_line_) deadline = 0;
   }
   bool trap(std::uint16_t pc) const {
-    return pc == kIdle || (pc == kDriverReturn && in_driver_ > 0);
+    return pc == kIdle || (pc == kDriverReturn && in_driver_ > 0) || pc == kBrkTrap;
   }
   std::uint64_t deadline = 0;
   static constexpr unsigned trap_page = 0xDF;
@@ -172,6 +174,12 @@ class C64 {
   // the I/O expansion page, where no tune keeps code; the machine recognises them by address.
   static constexpr std::uint16_t kIdle = 0xDF00;
   static constexpr std::uint16_t kDriverReturn = 0xDF10;
+  // Where the KERNAL's BRK vector $0316 points while our driver plays a PSID: a BRK in its
+  // init or play routine is a fault, which the machine reports with the BRK's address.
+  static constexpr std::uint16_t kBrkTrap = 0xDF20;
+  // A play call of our driver that has run this long has missed its next call by frames: the
+  // routine does not return (JMP *, a JSR to itself), and the dump ends with an error.
+  static constexpr std::uint32_t kStuckPlayFrames = 10;
 
  private:
   std::uint8_t IoRead(std::uint16_t addr, std::uint64_t now);
@@ -183,6 +191,9 @@ class C64 {
   void DriverCall();
   void DriverReturn();
   bool SelfLoop() const;
+  bool InInit() const;
+  [[noreturn]] void Fault(std::string_view what_in_init, std::string_view what_in_play,
+                          const std::string& detail, bool in_init) const;
   std::uint64_t NextEvent() const;
 
   const Tune& tune_;
@@ -201,7 +212,13 @@ class C64 {
   bool nmi_line_ = false;
   Drive drive_ = Drive::kOwnInterrupt;
   std::uint16_t play_ = 0;
-  int in_driver_ = 0;  // nested play calls of our driver
+  int in_driver_ = 0;             // nested play calls of our driver
+  std::uint64_t call_start_ = 0;  // of the outermost play call under way
+  bool init_returned_ = false;    // init has returned into the idle loop
+  // An interrupt taken by the tune's own handlers is under way while SP is below
+  // interrupt_sp_, the SP before its pushes.
+  bool interrupted_ = false;
+  std::uint8_t interrupt_sp_ = 0;
   bool init_limited_ = false;
   std::uint64_t now_ = 0;
   std::uint64_t frame_end_ = 0;

@@ -83,6 +83,7 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
     // The ending instruction's cycles count; the $EA31/$EA81 exit adds none.
     const std::uint8_t op = mem[c.pc];
     if (op == kBrk) {
+      r.end = CallEnd::kBrk;
       cycles += kBrkCycles;
     } else if ((op == kRts || op == kRti) && c.sp == 0xFF) {
       cycles += kReturnCycles;

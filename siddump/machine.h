@@ -19,7 +19,9 @@ namespace siddump {
 inline constexpr std::uint32_t kInstructionLimit = 1'048'576;
 
 enum class CallEnd {
-  kReturned,  // RTS or RTI at SP = $FF, BRK, or (play only) the KERNAL handler exit
+  kReturned,  // RTS or RTI at SP = $FF, or (play only) the KERNAL handler exit
+  kBrk,       // a BRK anywhere: the call ends there; whether a tune may do so is the run's
+              // question (its own vectors may handle it)
   kLimit,     // instruction_limit instructions without an end
   kJam,       // a JAM opcode; opcode and pc say which and where
 };

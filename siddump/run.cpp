@@ -93,9 +93,15 @@ void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Wr
   TablePrinter table(o, notes, w);
   table.Headings();
 
+  // A BRK ends a call; for a tune that brings its own interrupt vectors (RSID, play address 0)
+  // that is its way out of the handler, for any other it is a fault: no C64 plays on after it.
+  const bool brk_is_fault = !tune.rsid && tune.play != 0;
   const CallResult init = machine->Init(tune.init_address(), static_cast<std::uint8_t>(o.subtune));
   if (init.end == CallEnd::kJam) {
     throw Error(std::string(msg::kJamInInit) + JamText(init));
+  }
+  if (init.end == CallEnd::kBrk && brk_is_fault) {
+    throw Error(std::string(msg::kBrkInInit) + "$" + Hex4(init.pc));
   }
   if (init.end == CallEnd::kLimit) Warn(err, msg::kInitLimit);
 
@@ -109,9 +115,10 @@ void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Wr
   const std::uint64_t calls = std::uint64_t{o.first_frame} + o.frames();
   for (std::uint64_t frame = 0; frame < calls; ++frame) {
     const CallResult r = machine->Play(play);
-    if (r.end != CallEnd::kReturned) {
-      if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
-      throw Error(std::string(msg::kPlayLimit));
+    if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
+    if (r.end == CallEnd::kLimit) throw Error(std::string(msg::kPlayLimit));
+    if (r.end == CallEnd::kBrk && brk_is_fault) {
+      throw Error(std::string(msg::kBrkInPlay) + "$" + Hex4(r.pc));
     }
     const unsigned gate_ons = gates.Take();
     if (frame >= o.first_frame) table.Frame(ReadSid(machine->cpu.mem), r.cycles, gate_ons);
@@ -120,6 +127,7 @@ void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Wr
 
 int Dump(const Options& o, std::ostream& out, std::ostream& err) {
   const Tune tune = LoadTuneFile(o.sid_path);
+  for (const std::string& line : HeaderWarnings(tune)) Warn(err, line);
 
   NoteTable notes = BuiltInNotes();
   if (o.calib_freq != 0) {

@@ -17,6 +17,9 @@ std::uint16_t ReadBe16(std::span<const std::uint8_t> b, std::size_t at) {
 
 std::string Text(std::string_view what) { return std::string(what); }
 
+// The lowest load address of an RSID: above the screen, the BASIC start $0801 and its line.
+constexpr unsigned kRsidLowestLoad = 0x07E8;
+
 std::string WithPath(std::string_view what, const std::string& path, int error_number) {
   std::string line(what);
   line += " \"";
@@ -61,8 +64,17 @@ Tune ParseTune(std::span<const std::uint8_t> file) {
     const bool valid = (b & 1) == 0 && ((b >= 0x42 && b <= 0x7F) || (b >= 0xE0 && b <= 0xFE));
     return valid ? static_cast<std::uint16_t>(0xD000 + b * 16) : 0;
   };
-  if (t.version >= 3) t.second_sid = sid_address(file[psid::kSecondSid]);
-  if (t.version >= 4) t.third_sid = sid_address(file[psid::kThirdSid]);
+  t.data_offset = static_cast<std::uint16_t>(data_offset);
+  if (t.version >= 3) {
+    t.second_sid_byte = file[psid::kSecondSid];
+    t.second_sid = sid_address(t.second_sid_byte);
+  }
+  if (t.version >= 4) {
+    t.third_sid_byte = file[psid::kThirdSid];
+    t.third_sid = sid_address(t.third_sid_byte);
+    // The third SID must differ from the second.
+    if (t.third_sid == t.second_sid) t.third_sid = 0;
+  }
 
   std::span<const std::uint8_t> data = file.subspan(data_offset);
   if (t.header_load == 0) {
@@ -77,6 +89,33 @@ Tune ParseTune(std::span<const std::uint8_t> file) {
   if (t.load + data.size() > 0x10000) throw Error(Text(msg::kPastMemoryEnd));
   t.data.assign(data.begin(), data.end());
   return t;
+}
+
+std::vector<std::string> HeaderWarnings(const Tune& t) {
+  const auto hex = [](unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return std::string(text);
+  };
+  std::vector<std::string> lines;
+  if (t.rsid) {
+    if (t.version == 1) lines.emplace_back(msg::kRsidVersion1);
+    if (t.play != 0) lines.push_back(std::string(msg::kRsidPlay) + hex(t.play, 4));
+    if (t.speed != 0) lines.push_back(std::string(msg::kRsidSpeed) + hex(t.speed, 8));
+    if (t.load < kRsidLowestLoad) lines.push_back(std::string(msg::kRsidLowLoad) + hex(t.load, 4));
+  }
+  const unsigned header_size = t.version == 1 ? psid::kHeaderSizeV1 : psid::kHeaderSizeV2;
+  if (t.data_offset != header_size) {
+    lines.push_back(std::string(msg::kOddDataOffset) + hex(t.data_offset, 4) + " (expected $" +
+                    hex(header_size, 4) + ")");
+  }
+  if (t.version >= 3 && t.second_sid_byte != 0 && t.second_sid == 0) {
+    lines.push_back(std::string(msg::kBadSecondSid) + hex(t.second_sid_byte, 2));
+  }
+  if (t.version >= 4 && t.third_sid_byte != 0 && t.third_sid == 0) {
+    lines.push_back(std::string(msg::kBadThirdSid) + hex(t.third_sid_byte, 2));
+  }
+  return lines;
 }
 
 Tune LoadTuneFile(const std::string& path) {

@@ -117,6 +117,30 @@ TEST(Run, PlayAddressZeroUsesTheVectorThatInitSet) {
   }
 }
 
+// A tune with its own vectors (play address 0) may take a BRK in its handler: the per-frame
+// call ends there, and in real time the tune's BRK vector takes it.
+TEST(Run, BrkWithTheTunesOwnVectorsIsNoFault) {
+  const Bytes program = {
+      0xA9, 0x15, 0x8D, 0x14, 0x03,  // $1000 init: LDA #$15; STA $0314
+      0xA9, 0x10, 0x8D, 0x15, 0x03,  // LDA #$10; STA $0315: IRQ handler $1015
+      0xA9, 0x81, 0x8D, 0x16, 0x03,  // LDA #$81; STA $0316
+      0xA9, 0xEA, 0x8D, 0x17, 0x03,  // LDA #$EA; STA $0317: BRK handler $EA81, the exit
+      0x60,                          // RTS
+      0xEE, 0x18, 0xD4,              // $1015 handler: INC $D418
+      0x00, 0xEA,                    // BRK, and the byte it skips
+      0x4C, 0x31, 0xEA,              // JMP $EA31: the handler's exit after the BRK's return
+  };
+  const TempFile f(MakePsid(0x1000, 0x1000, 0, program));
+  for (const char* model : {"-r0", "-r1"}) {
+    SCOPED_TRACE(model);
+    const test::DumpResult r = Dump({f.path(), "-t1", model});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 57u);
+    EXPECT_NE(lines[56].substr(106, 1), "0");  // the handler ran
+  }
+}
+
 TEST(Run, InitPastTheLimitWarnsAndGoesOn) {
   // init: JMP $1000 forever; play at $1003: LDA #$0F; STA $D418; RTS
   const TempFile f(
