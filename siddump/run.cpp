@@ -86,6 +86,7 @@ void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Wr
   // The machine holds 64 KB of memory: on the heap, not the stack.
   const auto machine = std::make_unique<Machine>();
   PlaceTune(tune, machine->cpu.mem);
+  machine->Placed();
   GateWatch gates;
   if (o.gate_ons_in_frame) machine->gate_watch = &gates;
 
@@ -121,7 +122,8 @@ void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Wr
       throw Error(std::string(msg::kBrkInPlay) + "$" + Hex4(r.pc));
     }
     const unsigned gate_ons = gates.Take();
-    if (frame >= o.first_frame) table.Frame(ReadSid(machine->cpu.mem), r.cycles, gate_ons);
+    if (frame >= o.first_frame)
+      table.Frame(ReadSidRegisters(machine->io() + 0x400), r.cycles, gate_ons);
   }
 }
 

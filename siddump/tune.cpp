@@ -138,6 +138,7 @@ Tune LoadTuneFile(const std::string& path) {
 void PlaceTune(const Tune& tune, std::array<std::uint8_t, 65536>& mem) {
   mem.fill(0);
   std::copy(tune.data.begin(), tune.data.end(), mem.begin() + tune.load);
+  mem[0x00] = 0x2F;  // the port's directions after a reset: bits 0-2 (the banking) outputs
   mem[0x01] = 0x37;  // BASIC, KERNAL and I/O banked in, as after a reset
 }
 

@@ -86,7 +86,8 @@ std::vector<std::string> HeaderWarnings(const Tune& tune);
 // Reads the file (folder, permission and read errors named with the system's text) and parses it.
 Tune LoadTuneFile(const std::string& path);
 
-// Memory as the run model starts it: all zero, the data at its load address, $01 = $37.
+// Memory as the run model starts it: all zero, the data at its load address, $00 = $2F and
+// $01 = $37 (the port as after a reset).
 void PlaceTune(const Tune& tune, std::array<std::uint8_t, 65536>& mem);
 
 }  // namespace siddump

@@ -141,6 +141,62 @@ TEST(Run, BrkWithTheTunesOwnVectorsIsNoFault) {
   }
 }
 
+// The per-frame model banks $D000-$DFFF by the $01 port as a C64 does: with the I/O area out,
+// a write there reaches the RAM under it and no SID register.
+TEST(Run, PerFrameBankingByThePort) {
+  struct Case {
+    const char* name;
+    std::uint8_t ddr, port;  // $00 and $01 while the play routine writes $21 to $D404
+    const char* voice1;      // voice 1's frequency, note and control register on the first line
+  };
+  const Case cases[] = {
+      {"all in ($37)", 0x2F, 0x37, "0000  C-0 80  21"},
+      {"no BASIC ($36)", 0x2F, 0x36, "0000  C-0 80  21"},
+      {"I/O only ($35)", 0x2F, 0x35, "0000  C-0 80  21"},
+      {"all RAM ($34)", 0x2F, 0x34, "0000  ... ..  00"},
+      {"character ROM ($33): its RAM", 0x2F, 0x33, "0000  ... ..  00"},
+      {"all RAM ($30)", 0x2F, 0x30, "0000  ... ..  00"},
+      {"CHAREN alone ($04): RAM", 0x2F, 0x04, "0000  ... ..  00"},
+      // Banking bits as inputs read high, whatever $01 holds.
+      {"port bits as inputs", 0x28, 0x34, "0000  C-0 80  21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes code = {
+        0x60,                            // $1000 init: RTS
+        0xA9, c.ddr,  0x85, 0x00,        // $1001 play: LDA #ddr; STA $00
+        0xA9, c.port, 0x85, 0x01,        // LDA #port; STA $01
+        0xA9, 0x21,   0x8D, 0x04, 0xD4,  // LDA #$21; STA $D404
+        0xA9, 0x2F,   0x85, 0x00,        // LDA #$2F; STA $00
+        0xA9, 0x37,   0x85, 0x01,        // LDA #$37; STA $01
+        0x60,                            // RTS
+    };
+    const TempFile f(MakePsid(0x1000, 0x1000, 0x1001, code));
+    const test::DumpResult r = Dump({f.path(), "-t1", "-r0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).at(7).substr(10, 16), c.voice1);
+  }
+
+  // The RAM under the I/O area keeps its own bytes: $5A written there while banked out, $11
+  // to the SID, then the RAM's byte read back and written to the SID as well.
+  const Bytes code = {
+      0x60,                          // $1000 init: RTS
+      0xA9, 0x34, 0x85, 0x01,        // $1001 play: LDA #$34; STA $01
+      0xA9, 0x5A, 0x8D, 0x00, 0xD4,  // LDA #$5A; STA $D400 (RAM)
+      0xA9, 0x37, 0x85, 0x01,        // LDA #$37; STA $01
+      0xA9, 0x11, 0x8D, 0x00, 0xD4,  // LDA #$11; STA $D400 (SID)
+      0xA9, 0x34, 0x85, 0x01,        // LDA #$34; STA $01
+      0xAE, 0x00, 0xD4,              // LDX $D400 (RAM: $5A)
+      0xA9, 0x37, 0x85, 0x01,        // LDA #$37; STA $01
+      0x8E, 0x01, 0xD4,              // STX $D401 (SID)
+      0x60,                          // RTS
+  };
+  const TempFile f(MakePsid(0x1000, 0x1000, 0x1001, code));
+  const test::DumpResult r = Dump({f.path(), "-t1", "-r0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).at(7).substr(10, 4), "5A11");
+}
+
 TEST(Run, InitPastTheLimitWarnsAndGoesOn) {
   // init: JMP $1000 forever; play at $1003: LDA #$0F; STA $D418; RTS
   const TempFile f(
