@@ -24,7 +24,8 @@ constexpr std::uint16_t kScreenControl = 0xD011;  // bit 7: raster line bit 8
 struct BankedMemory {
   static constexpr bool kDoubleWrite = false;
   static constexpr bool kPlainReads = true;
-  static constexpr bool kPlainWrites = false;
+  static constexpr bool kPlainWrites = true;
+  static constexpr bool kPortWrites = true;
   static constexpr bool kSelfLoops = false;
   void self_loop() {}
   std::uint8_t* mem;
@@ -34,9 +35,8 @@ struct BankedMemory {
   }
   SIDDUMP_CPU_INLINE void write(std::uint16_t addr, std::uint8_t value, std::uint64_t) {
     mem[addr] = value;
-    if (addr < 2) [[unlikely]]
-      machine.PortWritten();
   }
+  [[gnu::cold, gnu::noinline]] void port_written() { machine.PortWritten(); }
   SIDDUMP_CPU_INLINE void i_cleared() {}
 };
 
