@@ -114,6 +114,11 @@ void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Wr
   }
 
   const std::uint64_t calls = std::uint64_t{o.first_frame} + o.frames();
+  // The play calls together may take twice the cycles that a C64 has in the dumped time: a
+  // routine busy up to its instruction limit in every call stops after a few hundred calls,
+  // seconds of our time rather than minutes, and no tune that a C64 plays comes near it.
+  const std::uint64_t budget = 2 * std::uint64_t{kFrameCycles} * calls;
+  std::uint64_t used = 0;
   for (std::uint64_t frame = 0; frame < calls; ++frame) {
     const CallResult r = machine->Play(play);
     if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
@@ -121,6 +126,8 @@ void DumpPerFrame(const Tune& tune, const Options& o, const NoteTable& notes, Wr
     if (r.end == CallEnd::kBrk && brk_is_fault) {
       throw Error(std::string(msg::kBrkInPlay) + "$" + Hex4(r.pc));
     }
+    used += r.cycles;
+    if (used > budget) throw Error(std::string(msg::kCpuBudget));
     const unsigned gate_ons = gates.Take();
     if (frame >= o.first_frame)
       table.Frame(ReadSidRegisters(machine->io() + 0x400), r.cycles, gate_ons);

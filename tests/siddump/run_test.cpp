@@ -229,6 +229,32 @@ TEST(Run, PlayPastTheLimitEndsAfterTheLastCompleteFrame) {
   EXPECT_EQ(lines[8].substr(0, 14), "|     1 | 0002");
 }
 
+// A play routine busy for 329,223 cycles a call, within its instruction limit: the calls
+// together may take twice the 19,656 cycles of a frame for each of the 50 frames, 1,965,600,
+// which the sixth call passes; the table ends after five lines.
+TEST(Run, BusyTuneStopsAtTheCpuBudget) {
+  const Bytes code = {
+      0x60,        // $1000 init: RTS
+      0xA0, 0x00,  // $1001 play: LDY #0
+      0xA2, 0x00,  // outer: LDX #0
+      0xCA,        // inner: DEX
+      0xD0, 0xFD,  // BNE inner
+      0x88,        // DEY
+      0xD0, 0xF8,  // BNE outer
+      0x60,        // RTS
+  };
+  const TempFile f(MakePsid(0x1000, 0x1000, 0x1001, code));
+  const test::DumpResult r = Dump({f.path(), "-t1", "-z"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Error: CPU executed more than twice the cycles of a C64 in the dumped time, "
+            "exiting\n");
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 7u + 5u);
+  EXPECT_EQ(lines[11].substr(0, 10), "|     4 | ");
+  EXPECT_NE(lines[11].find("| 329223 "), std::string::npos) << lines[11];
+}
+
 TEST(Run, CalibrationNoteOutOfRangeKeepsBuiltInTable) {
   const TempFile f(MakePsid(0x1000, 0x1000, 0x1000, {0x60}));
   const test::DumpResult r = Dump({f.path(), "-t0", "-c1000", "-dE0"});
