@@ -164,6 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
         // has returned is still one in init.
         BadCase{"RsidInitJams", Rsid(MakePsid(0x1000, 0x1000, 0, {0xEA, 0x12})),
                 "CPU jammed in init: opcode $12 at $1001", 7},
+        // The same init sets its interrupt handler and waits; the handler jams: that is the
+        // tune playing, though init has not returned.
+        BadCase{"RsidHandlerJamsWhileInitWaits",
+                Rsid(MakePsid(0x1000, 0x1000, 0,
+                              {
+                                  0xA9, 0x0E, 0x8D, 0x14, 0x03,  // LDA #$0E; STA $0314
+                                  0xA9, 0x10, 0x8D, 0x15, 0x03,  // LDA #$10; STA $0315
+                                  0x4C, 0x0A, 0x10,              // JMP *
+                                  0xEA, 0x02,                    // NOP; $100E handler: JAM
+                              })),
+                "CPU jammed in playroutine: opcode $02 at $100E", 7},
         // In real time, a play routine that never returns: JMP * and a JSR to itself. The
         // frames before the dump gives up are in the table.
         BadCase{"RealTimePlayLoopsForever",
