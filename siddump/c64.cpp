@@ -250,6 +250,31 @@ u64 Vic::NextEvent(u64 now) const {
   return phase + frames * kFrameCycles;
 }
 
+u64 Vic::NextBadLine(u64 now, u64 after) const {
+  const u8 control = regs_[kControl1];
+  if ((control & 0x10) == 0) return kNever;
+  constexpr unsigned kFirst = 0x30, kLast = 0xF7;
+  const unsigned scroll = control & 7u;
+  // From the line under way unless its stolen cycles are over.
+  u64 line = now / kLineCycles;
+  if (now % kLineCycles >= kBadLineStop + kBadLineCycles) ++line;
+  for (int tries = 0; tries < 64; ++tries) {
+    const unsigned in_frame = static_cast<unsigned>(line % kFrameLines);
+    if (in_frame < kFirst) {
+      line += kFirst - in_frame;
+    } else if (in_frame > kLast) {
+      line += kFrameLines - in_frame + kFirst;
+    } else if ((in_frame & 7u) != scroll) {
+      line += (scroll - in_frame) & 7u;
+    } else {
+      const u64 stop = line * kLineCycles + kBadLineStop;
+      if (stop > after) return stop;
+      ++line;
+    }
+  }
+  return kNever;
+}
+
 u8 Vic::Read(unsigned reg, u64 now) {
   switch (reg) {
     case kControl1:
@@ -603,9 +628,24 @@ void C64::RunTo(u64 end) {
       }
       continue;
     }
-    deadline = next;
+    // A bad line holds the CPU: from its stop cycle, or from now when the CPU starts within
+    // its stolen cycles, to their end.
+    const u64 bad = vic_.NextBadLine(now_, bad_line_done_);
+    if (bad <= now_) {
+      bad_line_done_ = bad;
+      const u64 resume = bad + kBadLineCycles;
+      frame_used_ += static_cast<std::uint32_t>(resume - now_);
+      now_ = resume;
+      continue;
+    }
+    deadline = std::min(next, bad);
     const u64 before = now_;
     now_ = c.RunUntil(*this, now_);
+    if (now_ >= bad) {
+      // The instruction under way at the stop cycle ends the stolen cycles later.
+      bad_line_done_ = bad;
+      now_ += kBadLineCycles;
+    }
     frame_used_ += static_cast<std::uint32_t>(now_ - before);
     if (c.jammed()) {
       char text[40];

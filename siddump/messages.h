@@ -122,7 +122,7 @@ inline constexpr std::string_view kUsage =
     "\n"
     "The real-time C64 has CIA 1 and 2, the VIC-II's raster and its interrupt, $01 banking\n"
     "and a KERNAL stand-in of our own (interrupt entry and exit, vectors), no ROM images.\n"
-    "Bad lines are left out: the CPU gets all 63 cycles of every raster line.\n";
+    "The VIC-II's bad lines stop the CPU for 43 cycles; sprite fetches are left out.\n";
 
 }  // namespace siddump::msg
 

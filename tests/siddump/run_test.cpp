@@ -54,7 +54,7 @@ constexpr std::string_view kUsage =
     "\n"
     "The real-time C64 has CIA 1 and 2, the VIC-II's raster and its interrupt, $01 banking\n"
     "and a KERNAL stand-in of our own (interrupt entry and exit, vectors), no ROM images.\n"
-    "Bad lines are left out: the CPU gets all 63 cycles of every raster line.\n";
+    "The VIC-II's bad lines stop the CPU for 43 cycles; sprite fetches are left out.\n";
 
 TEST(Run, PreambleAndSubtune) {
   // init at $1000: STA $D400 (the sub-tune as frequency), LDA #$0F, STA $D418, RTS; play: RTS
