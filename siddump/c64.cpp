@@ -638,13 +638,24 @@ void C64::RunTo(u64 end) {
       now_ = resume;
       continue;
     }
-    deadline = std::min(next, bad);
     const u64 before = now_;
-    now_ = c.RunUntil(*this, now_);
-    if (now_ >= bad) {
+    for (u64 stop = bad;;) {
+      const u64 until = std::min(next, stop);
+      deadline = until;
+      now_ = c.RunUntil(*this, now_);
+      if (now_ < stop) break;
       // The instruction under way at the stop cycle ends the stolen cycles later.
-      bad_line_done_ = bad;
+      bad_line_done_ = stop;
       now_ += kBadLineCycles;
+      // On to the next bad line without the round of the outer loop, unless the event is
+      // due, the run stopped for a reason of its own (a trap, a JAM), or an access asked for
+      // the interrupts to be looked at again (deadline lowered).
+      if (now_ >= next || deadline != until || c.jammed() ||
+          ((c.pc >> 8) == trap_page && trap(c.pc))) {
+        break;
+      }
+      stop = vic_.NextBadLine(now_, bad_line_done_);
+      if (stop <= now_) break;
     }
     frame_used_ += static_cast<std::uint32_t>(now_ - before);
     if (c.jammed()) {
