@@ -250,6 +250,31 @@ u64 Vic::NextEvent(u64 now) const {
   return phase + frames * kFrameCycles;
 }
 
+u64 Vic::NextBadLine(u64 now, u64 after) const {
+  const u8 control = regs_[kControl1];
+  if ((control & 0x10) == 0) return kNever;
+  constexpr unsigned kFirst = 0x30, kLast = 0xF7;
+  const unsigned scroll = control & 7u;
+  // From the line under way unless its stolen cycles are over.
+  u64 line = now / kLineCycles;
+  if (now % kLineCycles >= kBadLineStop + kBadLineCycles) ++line;
+  for (int tries = 0; tries < 64; ++tries) {
+    const unsigned in_frame = static_cast<unsigned>(line % kFrameLines);
+    if (in_frame < kFirst) {
+      line += kFirst - in_frame;
+    } else if (in_frame > kLast) {
+      line += kFrameLines - in_frame + kFirst;
+    } else if ((in_frame & 7u) != scroll) {
+      line += (scroll - in_frame) & 7u;
+    } else {
+      const u64 stop = line * kLineCycles + kBadLineStop;
+      if (stop > after) return stop;
+      ++line;
+    }
+  }
+  return kNever;
+}
+
 u8 Vic::Read(unsigned reg, u64 now) {
   switch (reg) {
     case kControl1:
@@ -489,6 +514,12 @@ void C64::Start(u8 subtune, bool cia_timed) {
     PortWritten();
   }
   now_ = 0;
+  // Under our driver, a BRK that reaches the KERNAL's default BRK handler stops the dump; a
+  // tune that loads its own vector there handles its BRKs itself.
+  if (drive_ != Drive::kOwnInterrupt && mem_[0x0316] == 0x66 && mem_[0x0317] == 0xFE) {
+    mem_[0x0316] = static_cast<u8>(kBrkTrap);
+    mem_[0x0317] = static_cast<u8>(kBrkTrap >> 8);
+  }
 
   if (drive_ == Drive::kOwnInterrupt) return;  // the frames start at once
   RunTo(init_cycle_limit);
@@ -543,6 +574,7 @@ void C64::DriverCall() {
   c.a = c.x = c.y = 0;
   mem_[1] = BankFor(play_);
   PortWritten();
+  if (in_driver_ == 0) call_start_ = now_;
   ++in_driver_;
   now_ += 7;
   frame_used_ += 7;
@@ -569,11 +601,19 @@ void C64::CheckInterrupts() {
   const bool nmi_edge = nmi && !nmi_line_;
   nmi_line_ = nmi;
   irq_line_ = cia1_.Interrupt(now_) || vic_.Interrupt(now_);
+  const auto own_interrupt = [&] {
+    if (!interrupted_ || c.sp >= interrupt_sp_) {
+      interrupted_ = true;
+      interrupt_sp_ = c.sp;
+    }
+  };
   if (nmi_edge) {
+    own_interrupt();
     now_ = c.Interrupt(*this, 0xFFFA, now_);
     frame_used_ += 7;
   } else if (irq_line_ && !(c.p & kFlagI)) {
     if (drive_ == Drive::kOwnInterrupt) {
+      own_interrupt();
       now_ = c.Interrupt(*this, 0xFFFE, now_);
       frame_used_ += 7;
     } else {
@@ -591,6 +631,7 @@ void C64::RunTo(u64 end) {
     CheckInterrupts();
     if (until_init_returns && c.pc == kIdle) return;
     const u64 next = std::min(end, NextEvent());
+    if (c.pc == kIdle) init_returned_ = true;
     if (c.pc == kIdle || SelfLoop()) {
       // Nothing but an interrupt can change anything before the next event.
       now_ = std::max(now_, next);
@@ -599,24 +640,76 @@ void C64::RunTo(u64 end) {
       }
       continue;
     }
-    deadline = next;
+    // A bad line holds the CPU: from its stop cycle, or from now when the CPU starts within
+    // its stolen cycles, to their end.
+    const u64 bad = vic_.NextBadLine(now_, bad_line_done_);
+    if (bad <= now_) {
+      bad_line_done_ = bad;
+      const u64 resume = bad + kBadLineCycles;
+      frame_used_ += static_cast<std::uint32_t>(resume - now_);
+      now_ = resume;
+      continue;
+    }
     const u64 before = now_;
-    now_ = c.RunUntil(*this, now_);
+    for (u64 stop = bad;;) {
+      const u64 until = std::min(next, stop);
+      deadline = until;
+      now_ = c.RunUntil(*this, now_);
+      if (now_ < stop) break;
+      // The instruction under way at the stop cycle ends the stolen cycles later.
+      bad_line_done_ = stop;
+      now_ += kBadLineCycles;
+      // On to the next bad line without the round of the outer loop, unless the event is
+      // due, the run stopped for a reason of its own (a trap, a JAM), or an access asked for
+      // the interrupts to be looked at again (deadline lowered).
+      if (now_ >= next || deadline != until || c.jammed() ||
+          ((c.pc >> 8) == trap_page && trap(c.pc))) {
+        break;
+      }
+      stop = vic_.NextBadLine(now_, bad_line_done_);
+      if (stop <= now_) break;
+    }
     frame_used_ += static_cast<std::uint32_t>(now_ - before);
     if (c.jammed()) {
       char text[40];
       std::snprintf(text, sizeof text, "opcode $%02X at $%04X", c.mem[c.pc], unsigned{c.pc});
-      // A PSID's init under our driver is init; the rest is the tune playing.
-      throw Error(std::string(until_init_returns ? msg::kJamInInit : msg::kJamInPlay) + text);
+      Fault(msg::kJamInInit, msg::kJamInPlay, text, until_init_returns || InInit());
+    }
+    if (c.pc == kBrkTrap) {
+      // The stack holds Y, X and A of the entry, then P and the pc pushed by the BRK: its
+      // address plus 2.
+      const auto at = [&](unsigned above) { return c.mem[0x100 | ((c.sp + above) & 0xFF)]; };
+      const unsigned brk = (at(5) | at(6) << 8) - 2u;
+      char text[8];
+      std::snprintf(text, sizeof text, "$%04X", brk & 0xFFFF);
+      Fault(msg::kBrkInInit, msg::kBrkInPlay, text, until_init_returns);
     }
     if (c.pc == kDriverReturn && in_driver_ > 0) DriverReturn();
   }
+}
+
+bool C64::InInit() const {
+  // Init of a tune that starts at once: from the start until it returns, outside the
+  // interrupts that its handlers take meanwhile.
+  return drive_ == Drive::kOwnInterrupt && !init_returned_ &&
+         !(interrupted_ && cpu_->sp < interrupt_sp_);
+}
+
+void C64::Fault(std::string_view what_in_init, std::string_view what_in_play,
+                const std::string& detail, bool in_init) const {
+  throw Error(std::string(in_init ? what_in_init : what_in_play) + detail);
 }
 
 void C64::RunFrame() {
   frame_used_ = 0;
   frame_end_ += kFrameCycles;
   RunTo(frame_end_);
+  if (in_driver_ > 0 && now_ - call_start_ > u64{kStuckPlayFrames} * kFrameCycles) {
+    char text[80];
+    std::snprintf(text, sizeof text, "$%04X has not returned for %u frames (pc $%04X)",
+                  unsigned{play_}, unsigned{kStuckPlayFrames}, unsigned{cpu_->pc});
+    throw Error(std::string(msg::kPlayNotReturned) + text);
+  }
 }
 
 }  // namespace siddump

@@ -1,7 +1,8 @@
 // A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI, CIA 1 and CIA
-// 2 (timers, interrupt control, ports and time of day that answer plausibly), the VIC-II as a
-// clock (312 lines of 63 cycles, the raster registers and the raster interrupt; bad lines are
-// left out, so a line always has 63 cycles for the CPU), the SID's registers, 64 KB of RAM
+// 2 (timers, interrupt control, ports and time of day that answer plausibly; the chips' own
+// delays of a cycle or two at timer start, force load and interrupt are left out), the VIC-II
+// as a clock (312 lines of 63 cycles, the raster registers and the raster interrupt, and the
+// bad lines that stop the CPU; sprite fetches are left out), the SID's registers, 64 KB of RAM
 // with the $01 port's banking, and a small KERNAL stand-in of our own (interrupt entry and
 // exit, the RAM vectors $0314/$0316/$0318, the hardware vectors), no ROM image.
 //
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "siddump/cpu/cpu6502.h"
 #include "siddump/gate_watch.h"
@@ -33,6 +36,14 @@ inline constexpr std::uint32_t kFrameCycles = kLineCycles * kFrameLines;  // 19,
 inline constexpr std::uint16_t kKernalTimerA = 0x4025;
 
 inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+// A bad line: a raster line of the display window ($30-$F7) whose low three bits equal the
+// y-scroll of $D011, while the screen is on ($D011 bit 4). The VIC pulls BA low at cycle 12 of
+// the line; the CPU stops at its next read and waits until the VIC has fetched the 40
+// characters in cycles 15-54, so the CPU loses 40 to 43 cycles: 43 where it was reading, as
+// it is in most cycles. Sprite fetches, which steal cycles as well, are left out.
+inline constexpr std::uint32_t kBadLineStop = 12;
+inline constexpr std::uint32_t kBadLineCycles = 43;
 
 // One 6526. Time is the C64's cycle count; every access names it, and the chip catches up
 // from its last access by arithmetic, so a timer costs nothing between accesses.
@@ -88,6 +99,9 @@ class Vic {
   static unsigned Line(std::uint64_t now) {
     return static_cast<unsigned>(now / kLineCycles % kFrameLines);
   }
+  // The first bad line at or after `now` (one whose stolen cycles have not ended by then) and
+  // after `after`: the cycle at which the VIC stops the CPU in it; kNever with the screen off.
+  std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const;
 
  private:
   std::array<std::uint8_t, 0x40> regs_{};
@@ -166,7 +180,7 @@ class C64 {
     if (irq_line_) deadline = 0;
   }
   bool trap(std::uint16_t pc) const {
-    return pc == kIdle || (pc == kDriverReturn && in_driver_ > 0);
+    return pc == kIdle || (pc == kDriverReturn && in_driver_ > 0) || pc == kBrkTrap;
   }
   std::uint64_t deadline = 0;
   static constexpr unsigned trap_page = 0xDF;
@@ -175,6 +189,12 @@ class C64 {
   // the I/O expansion page, where no tune keeps code; the machine recognises them by address.
   static constexpr std::uint16_t kIdle = 0xDF00;
   static constexpr std::uint16_t kDriverReturn = 0xDF10;
+  // Where the KERNAL's BRK vector $0316 points while our driver plays a PSID: a BRK in its
+  // init or play routine is a fault, which the machine reports with the BRK's address.
+  static constexpr std::uint16_t kBrkTrap = 0xDF20;
+  // A play call of our driver that has run this long has missed its next call by frames: the
+  // routine does not return (JMP *, a JSR to itself), and the dump ends with an error.
+  static constexpr std::uint32_t kStuckPlayFrames = 10;
 
  private:
   std::uint8_t IoRead(std::uint16_t addr, std::uint64_t now);
@@ -188,6 +208,9 @@ class C64 {
   void DriverCall();
   void DriverReturn();
   bool SelfLoop() const;
+  bool InInit() const;
+  [[noreturn]] void Fault(std::string_view what_in_init, std::string_view what_in_play,
+                          const std::string& detail, bool in_init) const;
   std::uint64_t NextEvent() const;
 
   const Tune& tune_;
@@ -206,11 +229,18 @@ class C64 {
   bool nmi_line_ = false;
   Drive drive_ = Drive::kOwnInterrupt;
   std::uint16_t play_ = 0;
-  int in_driver_ = 0;  // nested play calls of our driver
+  int in_driver_ = 0;             // nested play calls of our driver
+  std::uint64_t call_start_ = 0;  // of the outermost play call under way
+  bool init_returned_ = false;    // init has returned into the idle loop
+  // An interrupt taken by the tune's own handlers is under way while SP is below
+  // interrupt_sp_, the SP before its pushes.
+  bool interrupted_ = false;
+  std::uint8_t interrupt_sp_ = 0;
   bool init_limited_ = false;
   std::uint64_t now_ = 0;
   std::uint64_t frame_end_ = 0;
   std::uint32_t frame_used_ = 0;
+  std::uint64_t bad_line_done_ = 0;  // the stop cycle of the last bad line that held the CPU
 };
 
 // Our KERNAL stand-in, $E000-$FFFF: what the machine shows there while the KERNAL is banked

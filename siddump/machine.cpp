@@ -1,5 +1,7 @@
 #include "siddump/machine.h"
 
+#include <algorithm>
+
 namespace siddump {
 namespace {
 
@@ -17,7 +19,29 @@ constexpr std::uint32_t kKernalExitPage = 0xEA;
 constexpr std::uint16_t kRasterLine = 0xD012;
 constexpr std::uint16_t kScreenControl = 0xD011;  // bit 7: raster line bit 8
 
-// Flat memory that also tells a GateWatch of every write to a voice's control register.
+// Memory whose $01 port banks the I/O area: reads are plain (cpu.mem holds what the CPU sees),
+// and a write to the port lets the machine swap the views.
+struct BankedMemory {
+  static constexpr bool kDoubleWrite = false;
+  static constexpr bool kPlainReads = true;
+  static constexpr bool kPlainWrites = true;
+  static constexpr bool kPortWrites = true;
+  static constexpr bool kSelfLoops = false;
+  void self_loop() {}
+  std::uint8_t* mem;
+  Machine& machine;
+  SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const {
+    return mem[addr];
+  }
+  SIDDUMP_CPU_INLINE void write(std::uint16_t addr, std::uint8_t value, std::uint64_t) {
+    mem[addr] = value;
+  }
+  [[gnu::cold, gnu::noinline]] void port_written() { machine.PortWritten(); }
+  SIDDUMP_CPU_INLINE void i_cleared() {}
+};
+
+// The same, and a GateWatch told of every write to a voice's control register (while the
+// I/O area is banked in: a write to the RAM under it is none).
 struct GateWatchingMemory {
   static constexpr bool kDoubleWrite = false;
   static constexpr bool kPlainReads = true;
@@ -25,13 +49,16 @@ struct GateWatchingMemory {
   static constexpr bool kSelfLoops = false;
   void self_loop() {}
   std::uint8_t* mem;
+  Machine& machine;
   GateWatch& watch;
   SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const {
     return mem[addr];
   }
   SIDDUMP_CPU_INLINE void write(std::uint16_t addr, std::uint8_t value, std::uint64_t) {
     mem[addr] = value;
-    watch.Write(addr, value);
+    if (addr < 2) [[unlikely]]
+      machine.PortWritten();
+    if (machine.io() == mem + Machine::kIoStart) watch.Write(addr, value);
   }
   SIDDUMP_CPU_INLINE void i_cleared() {}
 };
@@ -40,6 +67,7 @@ struct GateWatchingMemory {
 
 template <bool kInit, typename Host>
 CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
+  PortWritten();
   Cpu6502& c = cpu;
   c.pc = address;
   c.a = a;
@@ -67,8 +95,9 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
         // SID-model and PAL/NTSC detection loops end: line $100 sets bit 8 (bit 7 of $D011),
         // which line $138 clears again.
         if constexpr (kInit) {
-          std::uint8_t& line = mem[kRasterLine];
-          std::uint8_t& control = mem[kScreenControl];
+          std::uint8_t* const io_area = io();
+          std::uint8_t& line = io_area[kRasterLine - kIoStart];
+          std::uint8_t& control = io_area[kScreenControl - kIoStart];
           ++line;
           if (line == 0 || ((control & 0x80) && line >= 0x38)) {
             control ^= 0x80;
@@ -83,6 +112,7 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
     // The ending instruction's cycles count; the $EA31/$EA81 exit adds none.
     const std::uint8_t op = mem[c.pc];
     if (op == kBrk) {
+      r.end = CallEnd::kBrk;
       cycles += kBrkCycles;
     } else if ((op == kRts || op == kRti) && c.sp == 0xFF) {
       cycles += kReturnCycles;
@@ -98,17 +128,33 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
 }
 
 CallResult Machine::Init(std::uint16_t address, std::uint8_t subtune) {
-  cpu_detail::FlatMemory flat{cpu.mem.data()};
-  return Run<true>(flat, address, subtune);
+  BankedMemory banked{cpu.mem.data(), *this};
+  return Run<true>(banked, address, subtune);
 }
 
 CallResult Machine::Play(std::uint16_t address) {
   if (gate_watch != nullptr) {
-    GateWatchingMemory watching{cpu.mem.data(), *gate_watch};
+    GateWatchingMemory watching{cpu.mem.data(), *this, *gate_watch};
     return Run<false>(watching, address, 0);
   }
-  cpu_detail::FlatMemory flat{cpu.mem.data()};
-  return Run<false>(flat, address, 0);
+  BankedMemory banked{cpu.mem.data(), *this};
+  return Run<false>(banked, address, 0);
+}
+
+void Machine::Placed() {
+  std::copy_n(cpu.mem.begin() + kIoStart, hidden_.size(), hidden_.begin());
+  io_visible_ = true;
+  PortWritten();
+}
+
+void Machine::PortWritten() {
+  // Port bits set as inputs read high: the banking lines take the pull-ups' 1. The I/O area
+  // is in while CHAREN is set and LORAM or HIRAM is.
+  const unsigned lines = (cpu.mem[1] | ~cpu.mem[0]) & 7u;
+  const bool io = (lines & 4) != 0 && (lines & 3) != 0;
+  if (io == io_visible_) return;
+  io_visible_ = io;
+  std::swap_ranges(hidden_.begin(), hidden_.end(), cpu.mem.begin() + kIoStart);
 }
 
 std::uint16_t Machine::InterruptVector() const {

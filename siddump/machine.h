@@ -1,13 +1,18 @@
 // The run model around the 6502: init and play calls, the rules that end a call, the fake
-// raster during init and the instruction limit.
+// raster during init and the instruction limit. $D000-$DFFF is I/O or RAM as the $01 port
+// says, as on a C64; the I/O area has no chips behind it (reads give what was last written),
+// and no character ROM is shown: where a C64 shows it, the RAM is seen.
 //
 //   siddump::Machine m;
 //   siddump::PlaceTune(tune, m.cpu.mem);
+//   m.Placed();
 //   m.Init(tune.init_address(), subtune);
 //   siddump::CallResult r = m.Play(play_address);  // r.cycles for the cycles column
+//   siddump::ReadSidRegisters(m.io() + 0x400);       // the SID's registers
 #ifndef SIDDUMP_MACHINE_H_
 #define SIDDUMP_MACHINE_H_
 
+#include <array>
 #include <cstdint>
 
 #include "siddump/cpu/cpu6502.h"
@@ -19,7 +24,9 @@ namespace siddump {
 inline constexpr std::uint32_t kInstructionLimit = 1'048'576;
 
 enum class CallEnd {
-  kReturned,  // RTS or RTI at SP = $FF, BRK, or (play only) the KERNAL handler exit
+  kReturned,  // RTS or RTI at SP = $FF, or (play only) the KERNAL handler exit
+  kBrk,       // a BRK anywhere: the call ends there; whether a tune may do so is the run's
+              // question (its own vectors may handle it)
   kLimit,     // instruction_limit instructions without an end
   kJam,       // a JAM opcode; opcode and pc say which and where
 };
@@ -53,9 +60,30 @@ class Machine {
   // will have installed: $FFFE with the KERNAL banked out, else $0314.
   std::uint16_t InterruptVector() const;
 
+  // After the tune's bytes were placed in cpu.mem: the RAM under the I/O area holds them as
+  // well (a loader writes RAM), and the I/O area what memory held there (the long-standing
+  // run model's one flat memory).
+  void Placed();
+
+  // The I/O area $D000-$DFFF, whether banked in or not.
+  const std::uint8_t* io() const {
+    return io_visible_ ? cpu.mem.data() + kIoStart : hidden_.data();
+  }
+  std::uint8_t* io() { return io_visible_ ? cpu.mem.data() + kIoStart : hidden_.data(); }
+
+  // A write to $00 or $01 may have changed the banking: cpu.mem then gets the other view of
+  // $D000-$DFFF. Also called at the start of every call, for memory set from outside.
+  void PortWritten();
+
+  static constexpr std::uint16_t kIoStart = 0xD000;
+
  private:
   template <bool kInit, typename Host>
   CallResult Run(Host& host, std::uint16_t address, std::uint8_t a);
+
+  // $D000-$DFFF as not seen by the CPU: the RAM while the I/O area is in, else the I/O area.
+  std::array<std::uint8_t, 0x1000> hidden_{};
+  bool io_visible_ = true;
 };
 
 }  // namespace siddump

@@ -28,6 +28,26 @@ inline constexpr std::string_view kNoLoadAddress =
 inline constexpr std::string_view kNoData = "the file holds no tune data";
 inline constexpr std::string_view kPastMemoryEnd = "SID data continues past end of C64 memory";
 
+// Header fields out of the format's range: a warning each, and the tune plays where it can.
+// Each text is followed by the field's value where the line names it.
+inline constexpr std::string_view kRsidPlay =
+    "RSID header with a play address (the format asks for 0; RSID tunes install their own "
+    "interrupt): $";
+inline constexpr std::string_view kRsidSpeed =
+    "RSID header with speed bits (the format asks for 0; RSID tunes set their own timing): $";
+inline constexpr std::string_view kRsidLowLoad =
+    "RSID loads below $07E8, over the screen and the system's work area: $";
+inline constexpr std::string_view kRsidVersion1 =
+    "RSID header of version 1 (RSID starts at version 2)";
+inline constexpr std::string_view kOddDataOffset =
+    "data offset other than the header size of its version: $";  // + 4 hex, " (expected $007C)"
+inline constexpr std::string_view kBadSecondSid =
+    "second SID address byte not one the format allows (even, $42-$7F or $E0-$FE), so no "
+    "second SID: $";
+inline constexpr std::string_view kBadThirdSid =
+    "third SID address byte not one the format allows (even, $42-$7F or $E0-$FE, not the "
+    "second SID's), so no third SID: $";
+
 // Running the tune.
 inline constexpr std::string_view kInitLimit =
     "CPU executed a high number of instructions in init, breaking";
@@ -38,6 +58,15 @@ inline constexpr std::string_view kPlayAddressZero =
 inline constexpr std::string_view kNewPlayAddress = "New play address is $";  // + 4 hex digits
 inline constexpr std::string_view kJamInInit = "CPU jammed in init: ";  // + opcode and address
 inline constexpr std::string_view kJamInPlay = "CPU jammed in playroutine: ";
+// A BRK that no vector of the tune's own handles; + "$" and 4 hex digits of its address.
+inline constexpr std::string_view kBrkInInit = "CPU executed BRK in init at ";
+inline constexpr std::string_view kBrkInPlay = "CPU executed BRK in playroutine at ";
+// Real time: our driver's play call has not returned; play address, frames and pc follow.
+inline constexpr std::string_view kPlayNotReturned =
+    "CPU executed abnormally high amount of instructions in playroutine, exiting: the call of ";
+// The per-frame calls together past what a C64 could execute in the dumped time.
+inline constexpr std::string_view kCpuBudget =
+    "CPU executed more than twice the cycles of a C64 in the dumped time, exiting";
 
 inline constexpr std::string_view kBasicTune =
     "the tune is a BASIC program (RSID with the BASIC flag), which needs the C64's BASIC "
@@ -66,6 +95,7 @@ inline constexpr std::string_view kUnknownOption = "unknown option (-? lists the
 inline constexpr std::string_view kNeedsValue = "needs a value in the same argument";
 inline constexpr std::string_view kNotANumber = "not a number";
 inline constexpr std::string_view kOutOfRange = "out of range";
+inline constexpr std::string_view kLowResNeedsSpacing = "needs -n with a spacing of 1 or more";
 inline constexpr std::string_view kSecondFile = "a second SID file name (one tune at a time)";
 
 inline constexpr std::string_view kVersion = "siddump " TOVAREL_VERSION " (Tovarel)\n";
@@ -103,7 +133,7 @@ inline constexpr std::string_view kUsage =
     "\n"
     "The real-time C64 has CIA 1 and 2, the VIC-II's raster and its interrupt, $01 banking\n"
     "and a KERNAL stand-in of our own (interrupt entry and exit, vectors), no ROM images.\n"
-    "Bad lines are left out: the CPU gets all 63 cycles of every raster line.\n";
+    "The VIC-II's bad lines stop the CPU for 43 cycles; sprite fetches are left out.\n";
 
 }  // namespace siddump::msg
 

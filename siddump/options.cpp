@@ -224,6 +224,11 @@ struct Parser {
       if (!Option(arg)) return;
     }
     const Options& o = result.options;
+    // Low resolution shows every n-th frame of the -n spacing; without one it has no n.
+    if (o.low_res && o.spacing[0] == 0) {
+      Fail("-l", msg::kLowResNeedsSpacing);
+      return;
+    }
     if (check_ranges && std::uint64_t{o.first_frame} + o.frames() > kMaxFrames) {
       Fail("-f" + std::to_string(o.first_frame), std::string(msg::kOutOfRange) + " (0 to " +
                                                      std::to_string(kMaxFrames - o.frames()) +

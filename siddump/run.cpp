@@ -99,6 +99,7 @@ void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const No
   // The machine holds 64 KB of memory: on the heap, not the stack.
   const auto machine = std::make_unique<Machine>();
   PlaceTune(tune, machine->cpu.mem);
+  machine->Placed();
   GateWatch gates(chip.address);
   if (o.gate_ons_in_frame) machine->gate_watch = &gates;
 
@@ -106,9 +107,15 @@ void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const No
   TablePrinter table(o, notes, w);
   table.Headings();
 
+  // A BRK ends a call; for a tune that brings its own interrupt vectors (RSID, play address 0)
+  // that is its way out of the handler, for any other it is a fault: no C64 plays on after it.
+  const bool brk_is_fault = !tune.rsid && tune.play != 0;
   const CallResult init = machine->Init(tune.init_address(), static_cast<std::uint8_t>(o.subtune));
   if (init.end == CallEnd::kJam) {
     throw Error(std::string(msg::kJamInInit) + JamText(init));
+  }
+  if (init.end == CallEnd::kBrk && brk_is_fault) {
+    throw Error(std::string(msg::kBrkInInit) + "$" + Hex4(init.pc));
   }
   if (init.end == CallEnd::kLimit) Warn(err, msg::kInitLimit);
 
@@ -120,21 +127,31 @@ void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const No
   }
 
   const std::uint64_t calls = std::uint64_t{o.first_frame} + o.frames();
+  // The play calls together may take twice the cycles that a C64 has in the dumped time: a
+  // routine busy up to its instruction limit in every call stops after a few hundred calls,
+  // seconds of our time rather than minutes, and no tune that a C64 plays comes near it.
+  const std::uint64_t budget = 2 * std::uint64_t{kFrameCycles} * calls;
+  std::uint64_t used = 0;
   for (std::uint64_t frame = 0; frame < calls; ++frame) {
     const CallResult r = machine->Play(play);
-    if (r.end != CallEnd::kReturned) {
-      if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
-      throw Error(std::string(msg::kPlayLimit));
+    if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
+    if (r.end == CallEnd::kLimit) throw Error(std::string(msg::kPlayLimit));
+    if (r.end == CallEnd::kBrk && brk_is_fault) {
+      throw Error(std::string(msg::kBrkInPlay) + "$" + Hex4(r.pc));
     }
+    used += r.cycles;
+    if (used > budget) throw Error(std::string(msg::kCpuBudget));
     const unsigned gate_ons = gates.Take();
     if (frame >= o.first_frame) {
-      table.Frame(ReadSidRegisters(&machine->cpu.mem[chip.address]), r.cycles, gate_ons);
+      table.Frame(ReadSidRegisters(machine->io() + (chip.address - Machine::kIoStart)), r.cycles,
+                  gate_ons);
     }
   }
 }
 
 int Dump(const Options& o, std::ostream& out, std::ostream& err) {
   const Tune tune = LoadTuneFile(o.sid_path);
+  for (const std::string& line : HeaderWarnings(tune)) Warn(err, line);
 
   NoteTable notes = BuiltInNotes();
   if (o.calib_freq != 0) {

@@ -17,6 +17,9 @@ std::uint16_t ReadBe16(std::span<const std::uint8_t> b, std::size_t at) {
 
 std::string Text(std::string_view what) { return std::string(what); }
 
+// The lowest load address of an RSID: above the screen, the BASIC start $0801 and its line.
+constexpr unsigned kRsidLowestLoad = 0x07E8;
+
 std::string WithPath(std::string_view what, const std::string& path, int error_number) {
   std::string line(what);
   line += " \"";
@@ -56,6 +59,9 @@ Tune ParseTune(std::span<const std::uint8_t> file) {
   t.speed = static_cast<std::uint32_t>(ReadBe16(file, psid::kSpeed) << 16 |
                                        ReadBe16(file, psid::kSpeed + 2));
   if (t.version >= 2) t.flags = ReadBe16(file, psid::kFlags);
+  t.data_offset = static_cast<std::uint16_t>(data_offset);
+  if (t.version >= 3) t.second_sid_byte = file[psid::kSecondSid];
+  if (t.version >= 4) t.third_sid_byte = file[psid::kThirdSid];
   if (t.version >= 3) {
     t.chips = tovarel::DeclaredChips(t.version, file[psid::kSecondSid], file[psid::kThirdSid]);
   }
@@ -73,6 +79,37 @@ Tune ParseTune(std::span<const std::uint8_t> file) {
   if (t.load + data.size() > 0x10000) throw Error(Text(msg::kPastMemoryEnd));
   t.data.assign(data.begin(), data.end());
   return t;
+}
+
+std::vector<std::string> HeaderWarnings(const Tune& t) {
+  const auto hex = [](unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return std::string(text);
+  };
+  std::vector<std::string> lines;
+  if (t.rsid) {
+    if (t.version == 1) lines.emplace_back(msg::kRsidVersion1);
+    if (t.play != 0) lines.push_back(std::string(msg::kRsidPlay) + hex(t.play, 4));
+    if (t.speed != 0) lines.push_back(std::string(msg::kRsidSpeed) + hex(t.speed, 8));
+    if (t.load < kRsidLowestLoad) lines.push_back(std::string(msg::kRsidLowLoad) + hex(t.load, 4));
+  }
+  const unsigned header_size = t.version == 1 ? psid::kHeaderSizeV1 : psid::kHeaderSizeV2;
+  if (t.data_offset != header_size) {
+    lines.push_back(std::string(msg::kOddDataOffset) + hex(t.data_offset, 4) + " (expected $" +
+                    hex(header_size, 4) + ")");
+  }
+  if (t.version >= 3 && t.second_sid_byte != 0 &&
+      tovarel::SidAddressFromByte(t.second_sid_byte) == 0) {
+    lines.push_back(std::string(msg::kBadSecondSid) + hex(t.second_sid_byte, 2));
+  }
+  if (t.version >= 4 && t.third_sid_byte != 0 &&
+      (tovarel::SidAddressFromByte(t.third_sid_byte) == 0 ||
+       tovarel::SidAddressFromByte(t.third_sid_byte) ==
+           tovarel::SidAddressFromByte(t.second_sid_byte))) {
+    lines.push_back(std::string(msg::kBadThirdSid) + hex(t.third_sid_byte, 2));
+  }
+  return lines;
 }
 
 Tune LoadTuneFile(const std::string& path) {
@@ -95,6 +132,7 @@ Tune LoadTuneFile(const std::string& path) {
 void PlaceTune(const Tune& tune, std::array<std::uint8_t, 65536>& mem) {
   mem.fill(0);
   std::copy(tune.data.begin(), tune.data.end(), mem.begin() + tune.load);
+  mem[0x00] = 0x2F;  // the port's directions after a reset: bits 0-2 (the banking) outputs
   mem[0x01] = 0x37;  // BASIC, KERNAL and I/O banked in, as after a reset
 }
 

@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   m.instruction_limit = kLimit;
   m.cpu.Reset();
   siddump::PlaceTune(tune, m.cpu.mem);
+  m.Placed();
 
   NullBuffer null;
   std::ostream out(&null);
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       m.cpu.Reset();  // a jam stays until reset
       const siddump::CallResult r = m.Play(play);
       if (r.end != siddump::CallEnd::kReturned) break;
-      table.Frame(siddump::ReadSid(m.cpu.mem), r.cycles);
+      table.Frame(siddump::ReadSidRegisters(m.io() + 0x400), r.cycles);
     }
   }
 

@@ -75,6 +75,18 @@ struct FlatMemory {
   SIDDUMP_CPU_INLINE void i_cleared() {}
 };
 
+// A host with kPortWrites set has plain writes and port_written() called after a write to $00
+// or $01, the 6510's port: the one write that a banking host must see, at the cost of one
+// comparison on the plain path.
+template <typename Host>
+constexpr bool WatchesPort() {
+  if constexpr (requires { Host::kPortWrites; }) {
+    return Host::kPortWrites;
+  } else {
+    return false;
+  }
+}
+
 enum class Status { kRan, kStopped, kJammed };
 
 // One run's worth of CPU state. The helpers are named after the assembler's operations (lda,
@@ -140,6 +152,10 @@ struct Exec {
   SIDDUMP_CPU_INLINE void write(u16 addr, u8 value) {
     if constexpr (Host::kPlainWrites) {
       mem[addr] = value;
+      if constexpr (WatchesPort<Host>()) {
+        if (addr < 2) [[unlikely]]
+          host.port_written();
+      }
     } else {
       host.write(addr, value, cycles);
     }

@@ -275,6 +275,57 @@ TEST(C64, BankingByThePort) {
   }
 }
 
+// The VIC's bad lines: a raster interrupt at line $2F times a fixed loop with CIA 1 timer B.
+// With the screen on (y-scroll 3) the loop crosses the 22 bad lines $33, $3B, ... $DB, and the
+// VIC takes 40 to 43 cycles in each: 43 here, as the loop reads in the cycle the VIC asks for
+// the bus. With the screen off, none.
+TEST(C64, BadLinesStopTheCpu) {
+  struct Case {
+    const char* name;
+    std::uint8_t control;  // $D011
+    std::uint8_t line;     // the raster interrupt's line
+    unsigned stolen;       // cycles more than with the screen off
+  };
+  const Case cases[] = {
+      {"screen off", 0x0B, 0x2F, 0},
+      {"screen on", 0x1B, 0x2F, 22 * 43},
+      {"screen on, other y-scroll", 0x1C, 0x2F, 22 * 43},
+      // From line $F8 through the border (112 lines), into the next frame's bad lines $33-$63.
+      {"screen on, from the lower border", 0x1B, 0xF8, 7 * 43},
+  };
+  unsigned screen_off = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tune t;
+    const Bytes handler = {
+        0xAD, 0x06, 0xDC, 0x85, 0x04,  // LDA $DC06; STA $04: timer B, low byte
+        0xAD, 0x07, 0xDC, 0x85, 0x05,  // LDA $DC07; STA $05
+        0xA0, 0x08,                    // LDY #8
+        0xA2, 0x00,                    // outer: LDX #0
+        0xCA, 0xD0, 0xFD,              // inner: DEX; BNE inner
+        0x88, 0xD0, 0xF8,              // DEY; BNE outer
+        0xAD, 0x06, 0xDC, 0x85, 0x06,  // LDA $DC06; STA $06
+        0xAD, 0x07, 0xDC, 0x85, 0x07,  // LDA $DC07; STA $07
+        0xA9, 0x00, 0x8D, 0x1A, 0xD0,  // LDA #0; STA $D01A: once
+        0xEE, 0x19, 0xD0,              // INC $D019
+        0x4C, 0x81, 0xEA,              // JMP $EA81
+    };
+    const auto c64 =
+        Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0xD011, c.control), Sta(0xD012, c.line),
+                    Sta(0xD01A, 0x01), Sta(0x0314, 0x00), Sta(0x0315, 0x11), Sta(0xDC06, 0xFF),
+                    Sta(0xDC07, 0xFF), Sta(0xDC0F, 0x01), kCli}),
+               handler},
+              t);
+    c64->RunTo(2 * kFrameCycles);
+    const auto& mem = c64->cpu().mem;
+    const unsigned start = mem[0x04] | mem[0x05] << 8;
+    const unsigned end = mem[0x06] | mem[0x07] << 8;
+    const unsigned elapsed = (start - end) & 0xFFFF;
+    if (c.control == 0x0B) screen_off = elapsed;
+    EXPECT_EQ(elapsed, screen_off + c.stolen) << elapsed;
+  }
+}
+
 TEST(C64, IdleTimeIsSkippedAndNotCounted) {
   Tune t;
   const auto c64 = Place({Cat({kSei}), {}}, t);

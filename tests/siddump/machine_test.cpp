@@ -112,7 +112,7 @@ TEST_F(MachineTest, BrkEndsTheCallAnywhere) {
               });
   for (const bool init : {true, false}) {
     const CallResult r = init ? m_->Init(0x1000, 0) : m_->Play(0x1000);
-    EXPECT_EQ(r.end, CallEnd::kReturned);
+    EXPECT_EQ(r.end, CallEnd::kBrk);
     EXPECT_EQ(r.pc, 0x1013);
     EXPECT_EQ(Mem(0x0401), 0);
   }

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.spacing[1], 0u);
                                }},
                     OptionCase{"Flags",
-                               {"-l", "-s", "-z", "x.sid"},
+                               {"-l", "-n4", "-s", "-z", "x.sid"},
                                [](const Options& o) {
                                  EXPECT_TRUE(o.low_res);
                                  EXPECT_TRUE(o.time_column);
@@ -193,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"-k0", "x.sid"}, "-k0: out of range (1 to 3)"},
         RefusedCase{{"-k4", "x.sid"}, "-k4: out of range (1 to 3)"},
         RefusedCase{{"-g1", "x.sid"}, "-g1: unknown option (-? lists them)"},
+        RefusedCase{{"-l", "x.sid"}, "-l: needs -n with a spacing of 1 or more"},
+        RefusedCase{{"-n0,4", "-l", "x.sid"}, "-l: needs -n with a spacing of 1 or more"},
         RefusedCase{{"a.sid", "b.sid"}, "b.sid: a second SID file name (one tune at a time)"}),
     // The refused argument's letters and digits name the case.
     [](const testing::TestParamInfo<RefusedCase>& info) {

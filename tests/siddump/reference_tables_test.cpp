@@ -41,6 +41,12 @@ const std::set<std::string> kInitZeroCalledAsIs = {"f1_simulator"};
 // silent table; ours refuses it (we have no BASIC interpreter). Checked on its own below.
 const std::set<std::string> kBasicPrograms = {"c_prg_ex01_basic"};
 
+// The play routine runs into a BRK, which the reference took for a return and played on (here
+// song 2, whose player reaches the zero byte at $800C once its data is done, at frame 664 and
+// every other frame after it). Ours stops there with an error; the lines before are the same.
+const std::map<std::string, std::string> kEndsAtBrk = {
+    {"monty_on_the_run.a1.t20.txt", "CPU executed BRK in playroutine at $800C"}};
+
 // The names drop the comma of "-n6,5".
 const std::map<std::string, std::vector<std::string>> kOptionNames = {{"n65p2", {"-n6,5", "-p2"}}};
 
@@ -126,15 +132,28 @@ TEST_P(ReferenceTable, SameLines) {
   // that by default run on the real-time machine are compared in that model (-r0).
   std::vector<std::string> args = t.args;
   int chips = 1;
+  std::string header_warnings;  // ours alone: the reference does not check the header
   {
     std::ifstream in(sid, std::ios::binary);
     const test::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Tune tune = ParseTune(bytes);
     if (tune.rsid || tune.play == 0 || tune.cia_timed(1)) args.push_back("-r0");
     chips = tune.chips.count;
+    for (const std::string& line : HeaderWarnings(tune))
+      header_warnings += "Warning: " + line + "\n";
   }
-  const test::DumpResult r = DumpFile(sid, args);
-  ASSERT_EQ(r.status, 0) << r.err;
+  test::DumpResult r = DumpFile(sid, args);
+  ASSERT_TRUE(r.err.starts_with(header_warnings)) << r.err;
+  r.err.erase(0, header_warnings.size());
+  const auto brk = kEndsAtBrk.find(t.file);
+  if (brk != kEndsAtBrk.end()) {
+    ASSERT_EQ(r.status, 1);
+    const std::string error = "Error: " + brk->second + "\n";
+    ASSERT_TRUE(r.err.ends_with(error)) << r.err;
+    r.err.erase(r.err.size() - error.size());
+  } else {
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
   const std::vector<std::string> got = test::Lines(r.out);
 
   // The preamble: the reference's warning lines are on our standard error, in the same order.
@@ -164,7 +183,11 @@ TEST_P(ReferenceTable, SameLines) {
   EXPECT_EQ(r.err, warnings);
 
   const std::size_t offset = static_cast<std::size_t>(heading - want.begin());
-  ASSERT_EQ(got.size() - 5, want.size() - offset) << "number of lines from the headings on";
+  if (brk != kEndsAtBrk.end()) {
+    ASSERT_LT(got.size() - 5, want.size() - offset) << "number of lines from the headings on";
+  } else {
+    ASSERT_EQ(got.size() - 5, want.size() - offset) << "number of lines from the headings on";
+  }
   const bool skip_cutoff = kCutoffFromAllBitsOfD415.contains(t.tune);
   int shown = 0;
   for (std::size_t i = 5; i < got.size(); ++i) {

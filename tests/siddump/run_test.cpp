@@ -56,7 +56,7 @@ constexpr std::string_view kUsage =
     "\n"
     "The real-time C64 has CIA 1 and 2, the VIC-II's raster and its interrupt, $01 banking\n"
     "and a KERNAL stand-in of our own (interrupt entry and exit, vectors), no ROM images.\n"
-    "Bad lines are left out: the CPU gets all 63 cycles of every raster line.\n";
+    "The VIC-II's bad lines stop the CPU for 43 cycles; sprite fetches are left out.\n";
 
 TEST(Run, PreambleAndSubtune) {
   // init at $1000: STA $D400 (the sub-tune as frequency), LDA #$0F, STA $D418, RTS; play: RTS
@@ -119,6 +119,86 @@ TEST(Run, PlayAddressZeroUsesTheVectorThatInitSet) {
   }
 }
 
+// A tune with its own vectors (play address 0) may take a BRK in its handler: the per-frame
+// call ends there, and in real time the tune's BRK vector takes it.
+TEST(Run, BrkWithTheTunesOwnVectorsIsNoFault) {
+  const Bytes program = {
+      0xA9, 0x15, 0x8D, 0x14, 0x03,  // $1000 init: LDA #$15; STA $0314
+      0xA9, 0x10, 0x8D, 0x15, 0x03,  // LDA #$10; STA $0315: IRQ handler $1015
+      0xA9, 0x81, 0x8D, 0x16, 0x03,  // LDA #$81; STA $0316
+      0xA9, 0xEA, 0x8D, 0x17, 0x03,  // LDA #$EA; STA $0317: BRK handler $EA81, the exit
+      0x60,                          // RTS
+      0xEE, 0x18, 0xD4,              // $1015 handler: INC $D418
+      0x00, 0xEA,                    // BRK, and the byte it skips
+      0x4C, 0x31, 0xEA,              // JMP $EA31: the handler's exit after the BRK's return
+  };
+  const TempFile f(MakePsid(0x1000, 0x1000, 0, program));
+  for (const char* model : {"-r0", "-r1"}) {
+    SCOPED_TRACE(model);
+    const test::DumpResult r = Dump({f.path(), "-t1", model});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 57u);
+    EXPECT_NE(lines[56].substr(106, 1), "0");  // the handler ran
+  }
+}
+
+// The per-frame model banks $D000-$DFFF by the $01 port as a C64 does: with the I/O area out,
+// a write there reaches the RAM under it and no SID register.
+TEST(Run, PerFrameBankingByThePort) {
+  struct Case {
+    const char* name;
+    std::uint8_t ddr, port;  // $00 and $01 while the play routine writes $21 to $D404
+    const char* voice1;      // voice 1's frequency, note and control register on the first line
+  };
+  const Case cases[] = {
+      {"all in ($37)", 0x2F, 0x37, "0000  C-0 80  21"},
+      {"no BASIC ($36)", 0x2F, 0x36, "0000  C-0 80  21"},
+      {"I/O only ($35)", 0x2F, 0x35, "0000  C-0 80  21"},
+      {"all RAM ($34)", 0x2F, 0x34, "0000  ... ..  00"},
+      {"character ROM ($33): its RAM", 0x2F, 0x33, "0000  ... ..  00"},
+      {"all RAM ($30)", 0x2F, 0x30, "0000  ... ..  00"},
+      {"CHAREN alone ($04): RAM", 0x2F, 0x04, "0000  ... ..  00"},
+      // Banking bits as inputs read high, whatever $01 holds.
+      {"port bits as inputs", 0x28, 0x34, "0000  C-0 80  21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes code = {
+        0x60,                            // $1000 init: RTS
+        0xA9, c.ddr,  0x85, 0x00,        // $1001 play: LDA #ddr; STA $00
+        0xA9, c.port, 0x85, 0x01,        // LDA #port; STA $01
+        0xA9, 0x21,   0x8D, 0x04, 0xD4,  // LDA #$21; STA $D404
+        0xA9, 0x2F,   0x85, 0x00,        // LDA #$2F; STA $00
+        0xA9, 0x37,   0x85, 0x01,        // LDA #$37; STA $01
+        0x60,                            // RTS
+    };
+    const TempFile f(MakePsid(0x1000, 0x1000, 0x1001, code));
+    const test::DumpResult r = Dump({f.path(), "-t1", "-r0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).at(7).substr(10, 16), c.voice1);
+  }
+
+  // The RAM under the I/O area keeps its own bytes: $5A written there while banked out, $11
+  // to the SID, then the RAM's byte read back and written to the SID as well.
+  const Bytes code = {
+      0x60,                          // $1000 init: RTS
+      0xA9, 0x34, 0x85, 0x01,        // $1001 play: LDA #$34; STA $01
+      0xA9, 0x5A, 0x8D, 0x00, 0xD4,  // LDA #$5A; STA $D400 (RAM)
+      0xA9, 0x37, 0x85, 0x01,        // LDA #$37; STA $01
+      0xA9, 0x11, 0x8D, 0x00, 0xD4,  // LDA #$11; STA $D400 (SID)
+      0xA9, 0x34, 0x85, 0x01,        // LDA #$34; STA $01
+      0xAE, 0x00, 0xD4,              // LDX $D400 (RAM: $5A)
+      0xA9, 0x37, 0x85, 0x01,        // LDA #$37; STA $01
+      0x8E, 0x01, 0xD4,              // STX $D401 (SID)
+      0x60,                          // RTS
+  };
+  const TempFile f(MakePsid(0x1000, 0x1000, 0x1001, code));
+  const test::DumpResult r = Dump({f.path(), "-t1", "-r0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).at(7).substr(10, 4), "5A11");
+}
+
 TEST(Run, InitPastTheLimitWarnsAndGoesOn) {
   // init: JMP $1000 forever; play at $1003: LDA #$0F; STA $D418; RTS
   const TempFile f(
@@ -149,6 +229,32 @@ TEST(Run, PlayPastTheLimitEndsAfterTheLastCompleteFrame) {
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[7].substr(0, 14), "|     0 | 0001");
   EXPECT_EQ(lines[8].substr(0, 14), "|     1 | 0002");
+}
+
+// A play routine busy for 329,223 cycles a call, within its instruction limit: the calls
+// together may take twice the 19,656 cycles of a frame for each of the 50 frames, 1,965,600,
+// which the sixth call passes; the table ends after five lines.
+TEST(Run, BusyTuneStopsAtTheCpuBudget) {
+  const Bytes code = {
+      0x60,        // $1000 init: RTS
+      0xA0, 0x00,  // $1001 play: LDY #0
+      0xA2, 0x00,  // outer: LDX #0
+      0xCA,        // inner: DEX
+      0xD0, 0xFD,  // BNE inner
+      0x88,        // DEY
+      0xD0, 0xF8,  // BNE outer
+      0x60,        // RTS
+  };
+  const TempFile f(MakePsid(0x1000, 0x1000, 0x1001, code));
+  const test::DumpResult r = Dump({f.path(), "-t1", "-z"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Error: CPU executed more than twice the cycles of a C64 in the dumped time, "
+            "exiting\n");
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 7u + 5u);
+  EXPECT_EQ(lines[11].substr(0, 10), "|     4 | ");
+  EXPECT_NE(lines[11].find("| 329223 "), std::string::npos) << lines[11];
 }
 
 TEST(Run, CalibrationNoteOutOfRangeKeepsBuiltInTable) {

@@ -104,6 +104,17 @@ Bytes TooLong() {
 
 const Bytes kGood = MakePsid(0x1000, 0x1000, 0x1000, kReturnOnly);
 
+// Song 1 timed by CIA 1: the real-time machine plays it, through our driver.
+Bytes CiaTimed(Bytes file) {
+  SetBe16(file, psid::kSpeed + 2, 1);
+  return file;
+}
+
+Bytes Rsid(Bytes file) {
+  file[0] = 'R';
+  return file;
+}
+
 class BadFile : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadFile, OneErrorLineAndStatusOne) {
@@ -148,8 +159,132 @@ INSTANTIATE_TEST_SUITE_P(
                 "CPU jammed in playroutine: opcode $02 at $1000", 7},
         // init: JAM ($12) after one NOP
         BadCase{"InitJams", MakePsid(0x1000, 0x1000, 0x1003, {0xEA, 0x12, 0x60, 0x60}),
-                "CPU jammed in init: opcode $12 at $1001", 7}),
+                "CPU jammed in init: opcode $12 at $1001", 7},
+        // An RSID's init runs from the first cycle and never has to return; a JAM before it
+        // has returned is still one in init.
+        BadCase{"RsidInitJams", Rsid(MakePsid(0x1000, 0x1000, 0, {0xEA, 0x12})),
+                "CPU jammed in init: opcode $12 at $1001", 7},
+        // The same init sets its interrupt handler and waits; the handler jams: that is the
+        // tune playing, though init has not returned.
+        BadCase{"RsidHandlerJamsWhileInitWaits",
+                Rsid(MakePsid(0x1000, 0x1000, 0,
+                              {
+                                  0xA9, 0x0E, 0x8D, 0x14, 0x03,  // LDA #$0E; STA $0314
+                                  0xA9, 0x10, 0x8D, 0x15, 0x03,  // LDA #$10; STA $0315
+                                  0x4C, 0x0A, 0x10,              // JMP *
+                                  0xEA, 0x02,                    // NOP; $100E handler: JAM
+                              })),
+                "CPU jammed in playroutine: opcode $02 at $100E", 7},
+        // In real time, a play routine that never returns: JMP * and a JSR to itself. The
+        // frames before the dump gives up are in the table.
+        BadCase{"RealTimePlayLoopsForever",
+                CiaTimed(MakePsid(0x1000, 0x1003, 0x1000, {0x4C, 0x00, 0x10, 0x60})),
+                "CPU executed abnormally high amount of instructions in playroutine, exiting: "
+                "the call of $1000 has not returned for 10 frames (pc $1000)",
+                7 + 9},
+        BadCase{"RealTimePlayCallsItself",
+                CiaTimed(MakePsid(0x1000, 0x1003, 0x1000, {0x20, 0x00, 0x10, 0x60})),
+                "CPU executed abnormally high amount of instructions in playroutine, exiting: "
+                "the call of $1000 has not returned for 10 frames (pc $1000)",
+                7 + 9},
+        // A BRK where no vector of the tune's own takes it, in both models.
+        BadCase{"PlayBrk", MakePsid(0x1000, 0x1002, 0x1000, {0xEA, 0x00, 0x60}),
+                "CPU executed BRK in playroutine at $1001", 7},
+        BadCase{"RealTimePlayBrk", CiaTimed(MakePsid(0x1000, 0x1002, 0x1000, {0xEA, 0x00, 0x60})),
+                "CPU executed BRK in playroutine at $1001", 7},
+        BadCase{"InitBrk", MakePsid(0x1000, 0x1000, 0x1003, {0xEA, 0x00, 0x60, 0x60}),
+                "CPU executed BRK in init at $1001", 7},
+        BadCase{"RealTimeInitBrk",
+                CiaTimed(MakePsid(0x1000, 0x1000, 0x1003, {0xEA, 0x00, 0x60, 0x60})),
+                "CPU executed BRK in init at $1001"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+struct WarnCase {
+  const char* name;
+  Bytes file;
+  std::string warnings;  // standard error, every line
+};
+
+void PrintTo(const WarnCase& c, std::ostream* os) { *os << c.name; }
+
+// An RSID at $1000 whose init waits in a loop; its header changed per case.
+Bytes RsidWaiting() { return Rsid(MakePsid(0x1000, 0x1000, 0, {0x4C, 0x00, 0x10})); }
+
+Bytes Version(Bytes file, std::uint16_t version) {
+  SetBe16(file, psid::kVersion, version);
+  return file;
+}
+
+// A version 3 or 4 header with the given second and third SID address bytes.
+Bytes Sids(std::uint16_t version, std::uint8_t second, std::uint8_t third) {
+  Bytes file = Version(kGood, version);
+  file[psid::kSecondSid] = second;
+  file[psid::kThirdSid] = third;
+  return file;
+}
+
+class HeaderWarning : public testing::TestWithParam<WarnCase> {};
+
+// Fields out of the format's range each get a line on standard error; the tune still plays.
+// Chip 1 is asked for by number, so that a tune of two chips adds no warning of its own.
+TEST_P(HeaderWarning, OneLineEachAndTheTunePlays) {
+  const test::TempFile file(GetParam().file);
+  const test::DumpResult r = test::Dump({file.path(), "-t1", "-k1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, GetParam().warnings);
+  EXPECT_EQ(test::Lines(r.out).size(), 57u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderWarning,
+    testing::Values(
+        WarnCase{"RsidPlayAddress", With(RsidWaiting(), psid::kPlay, 0x1003),
+                 "Warning: RSID header with a play address (the format asks for 0; RSID tunes "
+                 "install their own interrupt): $1003\n"},
+        WarnCase{"RsidSpeedBits", With(RsidWaiting(), psid::kSpeed + 2, 0x0005),
+                 "Warning: RSID header with speed bits (the format asks for 0; RSID tunes set "
+                 "their own timing): $00000005\n"},
+        WarnCase{"RsidLoadsLow", Rsid(MakePsid(0x07E7, 0x07E7, 0, {0x4C, 0xE7, 0x07})),
+                 "Warning: RSID loads below $07E8, over the screen and the system's work area: "
+                 "$07E7\n"},
+        WarnCase{"RsidVersion1",
+                 [] {
+                   Bytes f = Version(RsidWaiting(), 1);
+                   f.erase(f.begin() + psid::kHeaderSizeV1, f.begin() + psid::kHeaderSizeV2);
+                   SetBe16(f, psid::kDataOffset, psid::kHeaderSizeV1);
+                   return f;
+                 }(),
+                 "Warning: RSID header of version 1 (RSID starts at version 2)\n"},
+        // All at once: each its own line, in one order.
+        WarnCase{"RsidAllAtOnce",
+                 With(With(RsidWaiting(), psid::kPlay, 0x1003), psid::kSpeed, 0x8000),
+                 "Warning: RSID header with a play address (the format asks for 0; RSID tunes "
+                 "install their own interrupt): $1003\n"
+                 "Warning: RSID header with speed bits (the format asks for 0; RSID tunes set "
+                 "their own timing): $80000000\n"},
+        WarnCase{"DataOffsetPastTheHeader",
+                 [] {
+                   Bytes f = MakePsid(0x1000, 0x1000, 0x1000, {0, 0, 0, 0, 0x60});
+                   SetBe16(f, psid::kDataOffset, psid::kHeaderSizeV2 + 4);
+                   return f;
+                 }(),
+                 "Warning: data offset other than the header size of its version: $0080 "
+                 "(expected $007C)\n"},
+        WarnCase{"SecondSidOdd", Sids(3, 0x43, 0),
+                 "Warning: second SID address byte not one the format allows (even, $42-$7F or "
+                 "$E0-$FE), so no second SID: $43\n"},
+        WarnCase{"SecondSidInTheVic", Sids(3, 0x20, 0),
+                 "Warning: second SID address byte not one the format allows (even, $42-$7F or "
+                 "$E0-$FE), so no second SID: $20\n"},
+        WarnCase{"ThirdSidInTheCias", Sids(4, 0x42, 0xC0),
+                 "Warning: third SID address byte not one the format allows (even, $42-$7F or "
+                 "$E0-$FE, not the second SID's), so no third SID: $C0\n"},
+        WarnCase{"ThirdSidOnTheSecond", Sids(4, 0x42, 0x42),
+                 "Warning: third SID address byte not one the format allows (even, $42-$7F or "
+                 "$E0-$FE, not the second SID's), so no third SID: $42\n"},
+        // Version 3 has no third SID: its byte is not read.
+        WarnCase{"GoodSidsAndAnUnusedByte", Sids(3, 0xFE, 0x01), ""}),
+    [](const testing::TestParamInfo<WarnCase>& info) { return std::string(info.param.name); });
 
 void ExpectOneError(const std::string& path, const std::string& expected) {
   SCOPED_TRACE(path);
