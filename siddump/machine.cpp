@@ -13,8 +13,18 @@ constexpr std::uint8_t kRts = 0x60;
 constexpr std::uint32_t kReturnCycles = 6;
 constexpr std::uint32_t kBrkCycles = 7;
 
-// The page of the KERNAL handler exits $EA31 and $EA81.
+// The KERNAL's interrupt handler exits, where a tune's handler commonly ends with a JMP, and
+// their page, which the run loop watches.
+constexpr std::uint16_t kKernalIrqExit = 0xEA31;    // the default handler: keyboard, then out
+constexpr std::uint16_t kKernalIrqReturn = 0xEA81;  // restores Y, X, A and returns
 constexpr std::uint32_t kKernalExitPage = 0xEA;
+static_assert(kKernalIrqExit >> 8 == kKernalExitPage && kKernalIrqReturn >> 8 == kKernalExitPage);
+// The port's three low bits (LORAM, HIRAM, CHAREN): 5 is the one value with I/O visible and
+// both ROMs out, so the KERNAL's exits are RAM there.
+constexpr std::uint8_t kBankBits = 0x07;
+constexpr std::uint8_t kIoWithoutRoms = 0x05;
+
+constexpr bool KernalVisible(std::uint8_t port) { return (port & kBankBits) != kIoWithoutRoms; }
 
 constexpr std::uint16_t kRasterLine = 0xD012;
 constexpr std::uint16_t kScreenControl = 0xD011;  // bit 7: raster line bit 8
@@ -76,13 +86,12 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
   c.sp = 0xFF;
   CallResult r;
   auto& mem = c.mem;
-  // Both checks are inlined into the run loop, where BRK, RTI and RTS ask them. As a call they
-  // would cost more than the call: every register a call may change would then have to hold
-  // nothing across it, and the loop's state would not fit in the rest.
+  // Both checks are inlined into the run loop, where BRK, RTI and RTS ask them (a call costs
+  // more: siddump_bench, Dump900s).
   auto ends_here = [&](std::uint16_t pc, std::uint8_t sp) SIDDUMP_CPU_INLINE {
     const std::uint8_t op = mem[pc];
     return op == kBrk || ((op == kRts || op == kRti) && sp == 0xFF) ||
-           (!kInit && (pc == 0xEA31 || pc == 0xEA81) && (mem[0x01] & 7) != 5);
+           (!kInit && (pc == kKernalIrqExit || pc == kKernalIrqReturn) && KernalVisible(mem[0x01]));
   };
   std::uint64_t total = 0;
   // Play calls also end at the KERNAL handler exits: the addresses of page $EA are watched.
@@ -109,7 +118,7 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
   if (c.jammed()) {
     r.end = CallEnd::kJam;
   } else if (ends_here(c.pc, c.sp)) {
-    // The ending instruction's cycles count; the $EA31/$EA81 exit adds none.
+    // The ending instruction's cycles count; a KERNAL exit adds none.
     const std::uint8_t op = mem[c.pc];
     if (op == kBrk) {
       r.end = CallEnd::kBrk;
