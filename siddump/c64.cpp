@@ -671,9 +671,8 @@ void C64::RunTo(u64 end) {
     }
     frame_used_ += static_cast<std::uint32_t>(now_ - before);
     if (c.jammed()) {
-      char text[40];
-      std::snprintf(text, sizeof text, "opcode $%02X at $%04X", c.mem[c.pc], unsigned{c.pc});
-      Fault(msg::kJamInInit, msg::kJamInPlay, text, until_init_returns || InInit());
+      Fault(msg::kJamInInit, msg::kJamInPlay, OpcodeAt(c.mem[c.pc], c.pc),
+            until_init_returns || InInit());
     }
     if (c.pc == kBrkTrap) {
       // The stack holds Y, X and A of the entry, then P and the pc pushed by the BRK: its

@@ -22,11 +22,7 @@ std::string Hex4(unsigned v) {
   return text;
 }
 
-std::string JamText(const CallResult& r) {
-  char text[40];
-  std::snprintf(text, sizeof text, "opcode $%02X at $%04X", r.opcode, r.pc);
-  return text;
-}
+std::string JamText(const CallResult& r) { return OpcodeAt(r.opcode, r.pc); }
 
 void Warn(std::ostream& err, std::string_view text) { err << msg::kWarningPrefix << text << '\n'; }
 

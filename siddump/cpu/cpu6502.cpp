@@ -16,11 +16,13 @@ int Cpu6502::Step() {
   return static_cast<int>(cycles);
 }
 
-std::string Cpu6502::JamMessage() const {
+std::string OpcodeAt(std::uint8_t opcode, std::uint16_t pc) {
   char text[32];
-  std::snprintf(text, sizeof text, "JAM opcode $%02X at $%04X", mem[pc], pc);
+  std::snprintf(text, sizeof text, "opcode $%02X at $%04X", unsigned{opcode}, unsigned{pc});
   return text;
 }
+
+std::string Cpu6502::JamMessage() const { return "JAM " + OpcodeAt(mem[pc], pc); }
 
 void Cpu6502::Reset() {
   pc = 0;

@@ -34,6 +34,9 @@
 
 namespace siddump {
 
+// "opcode $02 at $1234": where a JAM stopped the CPU, as every error line about one says it.
+std::string OpcodeAt(std::uint8_t opcode, std::uint16_t pc);
+
 class Cpu6502 {
  public:
   // The status flags are siddump::kFlagC and so on (opcodes.h).
