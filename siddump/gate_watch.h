@@ -12,6 +12,12 @@
 
 namespace siddump {
 
+// The table's gate-on rule: a control byte `now` with the gate set on a waveform of $10 or
+// more, after `before` had the gate clear or no waveform.
+constexpr bool IsGateOn(std::uint8_t before, std::uint8_t now) {
+  return now >= 0x10 && (now & 1) && (!(before & 1) || before < 0x10);
+}
+
 class GateWatch {
  public:
   // `base`: the address of the watched chip's first register.
@@ -25,7 +31,7 @@ class GateWatch {
   }
   void WriteControl(unsigned voice, std::uint8_t value) {
     const std::uint8_t before = control_[voice];
-    if (value >= 0x10 && (value & 1) && (!(before & 1) || before < 0x10)) seen_ |= 1u << voice;
+    if (IsGateOn(before, value)) seen_ |= 1u << voice;
     control_[voice] = value;
   }
   // Bit v set: voice v had a gate-on since the last call.

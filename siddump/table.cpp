@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "siddump/gate_watch.h"
+
 namespace siddump {
 namespace {
 
@@ -179,9 +181,7 @@ void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigne
   // waveform) resets the remembered note, so that the next note shows as a new one even when
   // it repeats the last. In low-resolution mode the reset waits for the next printed line.
   for (std::size_t v = 0; v < 3; ++v) {
-    const std::uint8_t now = regs.voice[v].control;
-    const std::uint8_t before = previous_[v].control;
-    if (now >= 0x10 && (now & 1) && (!(before & 1) || before < 0x10)) printed_[v].note = kReset;
+    if (IsGateOn(previous_[v].control, regs.voice[v].control)) printed_[v].note = kReset;
     if ((gate_ons >> v) & 1) printed_[v].note = kReset;
   }
 
