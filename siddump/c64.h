@@ -24,7 +24,7 @@
 
 #include "siddump/cpu/cpu6502.h"
 #include "siddump/gate_watch.h"
-#include "siddump/table.h"
+#include "siddump/sid_registers.h"
 #include "siddump/tune.h"
 
 namespace siddump {

@@ -15,14 +15,9 @@
 #include <vector>
 
 #include "common/sid_chips.h"
+#include "siddump/error.h"
 
 namespace siddump {
-
-// One line of text for standard error, without the "Error: " prefix.
-class Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 namespace psid {
 // Header layout; every field is big-endian.
