@@ -70,7 +70,7 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
     return t;
   }();
   const InstrumentPlan plan =
-      a2t ? PlanInstruments(*chips[0], settings, {run.options.instruments, run.options.noteOffs})
+      a2t ? PlanInstruments(chips, settings, {run.options.instruments, run.options.noteOffs})
           : InstrumentPlan{};
   std::uint32_t noChannel = 0;  // notes of a voice the format has no channel for
   // `firstRow`: the row of the whole conversion that the tables' first row is.

@@ -204,10 +204,25 @@ InstrumentBytes MakeInstrument(const VoiceSound& sound) {
 
 InstrumentPlan PlanInstruments(const DumpStore& store, ConversionSettings settings,
                                InstrumentOptions options) {
+  const DumpStore* const chips[] = {&store};
+  return PlanInstruments(chips, settings, options);
+}
+
+InstrumentPlan PlanInstruments(ChipTables chips, ConversionSettings settings,
+                               InstrumentOptions options) {
   InstrumentPlan plan;
   plan.options = options;
   if (!options.instruments && !options.noteOffs) return plan;
-  plan.rows.resize(RowCount(store.DumpLineCount, settings.Speed, settings.LineSkip));
+  chips = chips.first(std::min(chips.size(), std::size_t{kMaxSidChips}));
+  // Channel ch is voice ch % 3 of chip ch / 3, as the writer places them.
+  const std::size_t channels = chips.size() * kVoiceCount;
+  std::uint16_t lineCount = 0;
+  for (const DumpStore* table : chips) lineCount = std::max(lineCount, table->DumpLineCount);
+  plan.rows.resize(RowCount(lineCount, settings.Speed, settings.LineSkip));
+  const auto table = [&chips](std::size_t ch) -> const DumpStore& {
+    return *chips[ch / kVoiceCount];
+  };
+  const auto column = [](std::size_t ch) { return kVoiceColumnWidth * (ch % kVoiceCount); };
 
   const auto instrumentFor = [&plan](const VoiceSound& sound) -> std::uint8_t {
     auto& list = plan.instruments;
@@ -224,63 +239,64 @@ InstrumentPlan PlanInstruments(const DumpStore& store, ConversionSettings settin
     return 1;
   };
 
-  std::array<VoiceState, kVoiceCount> state{};
-  // Per voice: the gate closed after the line of the channel's last note; the channel was
+  std::array<VoiceState, kMaxChipVoices> state{};
+  // Per channel: the gate closed after the line of the channel's last note; the channel was
   // keyed off since its last note (or has had none, so there is nothing to end).
-  std::array<bool, kVoiceCount> offSinceNote{};
-  std::array<bool, kVoiceCount> keyedOff{};
+  std::array<bool, kMaxChipVoices> offSinceNote{};
+  std::array<bool, kMaxChipVoices> keyedOff{};
   keyedOff.fill(true);
   std::size_t next = 2;  // the next line to read into the state; lines 0 and 1 are headings
   std::uint32_t rowNumber = 0;
-  WalkRows(store, settings.Speed, settings.LineSkip,
-           [&](std::uint16_t first, const RowNotes& notes, bool) {
-             InstrumentPlan::RowCells& cells = plan.rows[rowNumber++];
-             for (; next < first; ++next) {
-               for (std::size_t v = 0; v < kVoiceCount; ++v) {
-                 state[v].Read(store, next, kVoiceColumnWidth * v);
-               }
-             }
-             std::array<std::optional<std::size_t>, kVoiceCount> noteLine{};
-             std::array<VoiceSound, kVoiceCount> sound{};
-             for (std::size_t v = 0; v < kVoiceCount; ++v) {
-               if (a2t::MapNote(notes.voice[v]) != 0) {
-                 noteLine[v] = NoteLine(store, first, kVoiceColumnWidth * v, settings.Speed);
-               }
-             }
-             // A gate that closes in the second half of a row is nearer to the next row's
-             // start, where the key-off then goes (the next row's note, if any, ends the old
-             // one by itself).
-             std::array<bool, kVoiceCount> offLate{};
-             for (; next < std::size_t{first} + settings.Speed; ++next) {
-               const bool late = 2 * (next - first) >= settings.Speed;
-               for (std::size_t v = 0; v < kVoiceCount; ++v) {
-                 const bool gateWas = state[v].Gate();
-                 state[v].Read(store, next, kVoiceColumnWidth * v);
-                 if (noteLine[v] == next) {
-                   sound[v] = state[v].Sound();
-                   offSinceNote[v] = false;
-                   keyedOff[v] = false;
-                 } else if (gateWas && !state[v].Gate()) {
-                   offSinceNote[v] = true;
-                   offLate[v] = late;
+  WalkChipRows(chips, settings.Speed, settings.LineSkip,
+               [&](std::uint16_t first, const ChipRowNotes& notes, bool) {
+                 InstrumentPlan::RowCells& cells = plan.rows[rowNumber++];
+                 for (; next < first; ++next) {
+                   for (std::size_t ch = 0; ch < channels; ++ch) {
+                     state[ch].Read(table(ch), next, column(ch));
+                   }
                  }
-               }
-             }
-             for (std::size_t v = 0; v < kVoiceCount; ++v) {
-               if (noteLine[v]) {
-                 if (options.instruments) {
-                   cells.instrument[v] = instrumentFor(sound[v]);
-                   ++plan.instruments[cells.instrument[v] - 1u].notes;
+                 std::array<std::optional<std::size_t>, kMaxChipVoices> noteLine{};
+                 std::array<VoiceSound, kMaxChipVoices> sound{};
+                 for (std::size_t ch = 0; ch < channels; ++ch) {
+                   if (a2t::MapNote(notes.voice[ch]) != 0) {
+                     noteLine[ch] = NoteLine(table(ch), first, column(ch), settings.Speed);
+                   }
                  }
-               } else if (options.noteOffs && offSinceNote[v] && !keyedOff[v] && !offLate[v] &&
-                          !state[v].Gate() && a2t::MapNote(notes.voice[v]) == 0) {
-                 // A note whose gate closes in its own row is ended on the next row.
-                 cells.keyOff[v] = true;
-                 keyedOff[v] = true;
-                 ++plan.keyOffs;
-               }
-             }
-           });
+                 // A gate that closes in the second half of a row is nearer to the next row's
+                 // start, where the key-off then goes (the next row's note, if any, ends the
+                 // old one by itself).
+                 std::array<bool, kMaxChipVoices> offLate{};
+                 for (; next < std::size_t{first} + settings.Speed; ++next) {
+                   const bool late = 2 * (next - first) >= settings.Speed;
+                   for (std::size_t ch = 0; ch < channels; ++ch) {
+                     const bool gateWas = state[ch].Gate();
+                     state[ch].Read(table(ch), next, column(ch));
+                     if (noteLine[ch] == next) {
+                       sound[ch] = state[ch].Sound();
+                       offSinceNote[ch] = false;
+                       keyedOff[ch] = false;
+                     } else if (gateWas && !state[ch].Gate()) {
+                       offSinceNote[ch] = true;
+                       offLate[ch] = late;
+                     }
+                   }
+                 }
+                 for (std::size_t ch = 0; ch < channels; ++ch) {
+                   if (noteLine[ch]) {
+                     if (options.instruments) {
+                       cells.instrument[ch] = instrumentFor(sound[ch]);
+                       ++plan.instruments[cells.instrument[ch] - 1u].notes;
+                     }
+                   } else if (options.noteOffs && offSinceNote[ch] && !keyedOff[ch] &&
+                              !offLate[ch] && !state[ch].Gate() &&
+                              a2t::MapNote(notes.voice[ch]) == 0) {
+                     // A note whose gate closes in its own row is ended on the next row.
+                     cells.keyOff[ch] = true;
+                     keyedOff[ch] = true;
+                     ++plan.keyOffs;
+                   }
+                 }
+               });
 
   if (options.instruments) {
     plan.block.assign(slot::kBlockSize, 0);
@@ -302,9 +318,9 @@ a2t::A2tAdditions InstrumentPlan::Additions(std::uint32_t firstRow) const {
     const std::size_t row = std::size_t{firstRow} + partRow;
     if (row >= rows.size()) return;
     const RowCells& rc = rows[row];
-    for (std::size_t v = 0; v < kVoiceCount; ++v) {
-      if (rc.instrument[v] != 0) cells[v * a2t::kCellSize + 1] = rc.instrument[v];
-      if (rc.keyOff[v]) cells[v * a2t::kCellSize] = kKeyOffNote;
+    for (std::size_t ch = 0; ch < rc.instrument.size(); ++ch) {
+      if (rc.instrument[ch] != 0) cells[ch * a2t::kCellSize + 1] = rc.instrument[ch];
+      if (rc.keyOff[ch]) cells[ch * a2t::kCellSize] = kKeyOffNote;
     }
   };
   return a;

@@ -7,9 +7,9 @@
 // waveform (with the pulse width's class) and its ADSR at the line that gave the note. Notes
 // with the same sound share one instrument.
 //
-//   const InstrumentPlan plan = PlanInstruments(store, settings, {.instruments = true,
+//   const InstrumentPlan plan = PlanInstruments(chips, settings, {.instruments = true,
 //                                                                 .noteOffs = true});
-//   a2t::WriteA2tModule(out, store, settings, crc, plan.Additions());
+//   a2t::WriteA2tModule(out, chips, settings, crc, plan.Additions());
 #pragma once
 
 #include <array>
@@ -95,10 +95,11 @@ struct InstrumentPlan {
     std::uint32_t notes = 0;
   };
   std::vector<Instrument> instruments;
-  // Per row and voice: the instrument (0 none) and whether the row ends the voice's note.
+  // Per row and channel (voice v of chip c on channel 3 * c + v): the instrument (0 none)
+  // and whether the row ends the voice's note.
   struct RowCells {
-    std::array<std::uint8_t, kVoiceCount> instrument{};
-    std::array<bool, kVoiceCount> keyOff{};
+    std::array<std::uint8_t, kMaxChipVoices> instrument{};
+    std::array<bool, kMaxChipVoices> keyOff{};
   };
   std::vector<RowCells> rows;
   std::uint32_t keyOffs = 0;
@@ -112,6 +113,11 @@ struct InstrumentPlan {
 // Walks the rows as the writers do and plans the cells. More than 250 distinct sounds: the
 // later ones take the earliest instrument of their waveform class.
 InstrumentPlan PlanInstruments(const DumpStore& store, ConversionSettings settings,
+                               InstrumentOptions options);
+// The same over the tables of up to three SID chips, walked as the multi-chip writer walks
+// them: one instrument list for all channels, so a sound that two chips play is one
+// instrument. One table gives exactly the plan above.
+InstrumentPlan PlanInstruments(ChipTables chips, ConversionSettings settings,
                                InstrumentOptions options);
 
 }  // namespace tovarel

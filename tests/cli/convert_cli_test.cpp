@@ -554,7 +554,8 @@ TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   };
-  const auto expected = [&](bool a2t, int chips, std::uint32_t* noChannel = nullptr) {
+  const auto expected = [&](bool a2t, int chips, std::uint32_t* noChannel = nullptr,
+                            InstrumentOptions instruments = {}) {
     DumpStore tables[3];
     testing::LoadLines(lines_, tables[0]);
     testing::LoadLines(chip2, tables[1]);
@@ -565,7 +566,8 @@ TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
     BuildCrcTable(crc);
     const ChipTables given(all, static_cast<std::size_t>(chips));
     if (a2t) {
-      a2t::WriteA2tModule(m, given, {3, 0}, crc);
+      const InstrumentPlan plan = PlanInstruments(given, {3, 0}, instruments);
+      a2t::WriteA2tModule(m, given, {3, 0}, crc, plan.Additions());
     } else {
       const std::uint32_t n = sng::WriteSngSong(m, given, {3, 0});
       if (noChannel != nullptr) *noChannel = n;
@@ -620,6 +622,13 @@ TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
       << err_.str();
   EXPECT_EQ(ReadFile(calls), "call -k1\n");
   EXPECT_EQ(ReadFile(out), Expected(true, 3, 0));
+
+  // Instruments and key-offs on the channels of every chip.
+  ASSERT_EQ(
+      Run({"--speed", "3", "--skip", "0", "--instruments", "--note-offs", multiChipTune(3), out}),
+      0)
+      << err_.str();
+  EXPECT_EQ(ReadFile(out), expected(true, 3, nullptr, {true, true}));
 
   // More chips than declared: those there are, and a word.
   const std::string two = multiChipTune(2);

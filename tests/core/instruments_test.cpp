@@ -252,6 +252,54 @@ TEST(Instruments, PartsOfALongConversion) {
   EXPECT_EQ(Cell(p, 1, 0, 0), 255);  // the gate closed
 }
 
+// A tune of two chips: chip 2's voices are channels 3 to 5 and carry their own instruments
+// and key-offs; a sound both chips play is one instrument. Chip 2's table is the longer one,
+// so its last row has no line of chip 1.
+TEST(Instruments, EveryChipsChannels) {
+  DumpStore chip1, chip2;
+  testing::LoadLines({Line({"C-4", "41", "0900", "800"}), Line({})}, chip1);
+  testing::LoadLines(
+      {
+          Line({"D-4", "21", "0AA8", "..."}, {"E-4", "41", "0900", "800"},
+               {"G-4", "11", "0900", "..."}),
+          Line({}, {}, {"...", "10"}),  // chip 2 voice 3's gate closes
+          Line({}, {"...", "40"}),      // chip 2 voice 2's gate closes
+      },
+      chip2);
+  const DumpStore* const chips[] = {&chip1, &chip2};
+  const ConversionSettings settings{1, 0};
+  const InstrumentPlan plan = PlanInstruments(chips, settings, {true, true});
+  ASSERT_EQ(plan.instruments.size(), 3u);
+  EXPECT_EQ(plan.instruments[0].sound.wave, WaveClass::kPulseWide);
+  EXPECT_EQ(plan.instruments[0].notes, 2u);  // chip 1 voice 1 and chip 2 voice 2
+  EXPECT_EQ(plan.instruments[1].sound.wave, WaveClass::kSawtooth);
+  EXPECT_EQ(plan.instruments[2].sound.wave, WaveClass::kTriangle);
+  EXPECT_EQ(plan.keyOffs, 2u);
+
+  CrcTableType crc;
+  BuildCrcTable(crc);
+  MemoryStream out;
+  a2t::WriteA2tModule(out, chips, settings, crc, plan.Additions());
+  const Bytes& m = out.bytes();
+  // Row 0: instruments 1, 2, 1, 3 on channels 0, 3, 4 and 5.
+  EXPECT_EQ(Cell(m, 0, 0, 1), 1);
+  EXPECT_EQ(Cell(m, 0, 1, 1), 0);
+  EXPECT_EQ(Cell(m, 0, 3, 1), 2);
+  EXPECT_EQ(Cell(m, 0, 4, 1), 1);
+  EXPECT_EQ(Cell(m, 0, 5, 1), 3);
+  // The key-offs, on the rows where the gates closed.
+  EXPECT_EQ(Cell(m, 1, 5, 0), 255);
+  EXPECT_EQ(Cell(m, 1, 4, 0), 0);
+  EXPECT_EQ(Cell(m, 2, 4, 0), 255);
+  // No third chip: its channels stay empty.
+  for (std::size_t row = 0; row < 3; ++row) {
+    for (std::size_t channel = 6; channel < 9; ++channel) {
+      EXPECT_EQ(Cell(m, row, channel, 0), 127);
+      EXPECT_EQ(Cell(m, row, channel, 1), 0);
+    }
+  }
+}
+
 TEST(Instruments, BlockOfAnotherSizeIsRefused) {
   DumpStore store;
   testing::LoadLines({Line({"C-4", "41"})}, store);
