@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's command line: `tovarel [FILE.sid]`, `--help`, `--version`.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dump_run.h"
 
 #include <QDir>

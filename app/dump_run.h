@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the dump program. Its error output goes into a scratch file and is read once it
 // has ended, so the window can say what went wrong.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file picker that keeps its file name between uses, like the Windows dialog
 // components: Execute() opens a modal, non-native QFileDialog on FileName and, when the user
 // chooses a file, sets FileName to its full path; a cancel leaves FileName as it was.

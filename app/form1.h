@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window and the state of its module.
 //
 //   QApplication app(argc, argv);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tovarel: the one window in which SID tunes become AdLib tracker patterns.
 //
 //   tovarel [FILE.sid]     the window, with FILE.sid as the SID file when given

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read-only text view that shows the instructions and then the dump table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/scroll_bar.h"
 
 #include <QKeyEvent>

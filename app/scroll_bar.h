@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A horizontal scroll bar whose handler sees every new position before the bar takes it.
 //
 // Each scroll notification (arrow, trough click, key, every step of a thumb drag, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's texts: its captions, the message boxes' texts, the file dialogs' filters and
 // questions, and the memo's instruction text. Tests spell them out again on purpose, so a
 // changed character here fails a test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tovarel-convert leaves behind when SIGINT, SIGTERM or SIGHUP ends it: nothing. Temporary
 // files and the running dump program are registered here while they exist; the signal handler
 // removes the files, ends the dump program and then ends this process with the same signal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tovarel-convert: the conversion as a command, for scripts and batch work.
 //
 //   tovarel-convert tune.txt tune.a2t                 # speed and skip chosen from the table

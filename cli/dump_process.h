@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the dump program directly (no shell) with separate arguments. Its standard output is
 // handed over piece by piece as it comes, its standard error is kept (up to 64 KiB), its
 // standard input is /dev/null. A program that runs past the time limit is killed.

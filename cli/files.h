@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of one conversion: the input read once (a table or a tune, told apart by its
 // first bytes, from a file, a pipe or standard input alike), temporary files created safely,
 // and an output that replaces the old file only when it is complete.

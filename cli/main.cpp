@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tovarel-convert: converts dump tables or SID tunes into A2T modules or SNG songs.
 #include <filesystem>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/message_text.h"
 
 #include <cstdio>

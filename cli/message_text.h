@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How tovarel-convert puts names and numbers into its messages and its JSON report.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tovarel-convert's command line: options and files in any order, `--` ends the options.
 // Long options take their value as the next argument or after `=`; `-o` also as `-oDIR`.
 // The last of a repeated option wins. Every value is checked here, before anything is read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What tovarel-convert says about a conversion: the line of a chosen grid and the warning for
 // a module without notes on standard error, and the report (--report, --report=json) on
 // standard output. All of them use the words of convert/figures.h: note events, gate-ons,

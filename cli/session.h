@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of tovarel-convert: its options, where its output and messages go, and what it
 // reads once for all inputs. Every line on standard error goes through Line, which first
 // clears a progress bar, so that bar and messages never mix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/song_dump.h"
 
 #include <cstdio>

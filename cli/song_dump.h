@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dump of one song of a tune: the dump program beside tovarel-convert run on the tune's
 // private copy, its table read into the store as it comes, and its messages passed on with
 // the copy's path replaced by the name the user knows.

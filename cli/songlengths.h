@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HVSC's song-length list (DOCUMENTS/Songlengths.md5): after a "[Database]" line and
 // "; path" comments, one line per SID file, the MD5 of the whole file in hex, "=", then the
 // length of each song as "m:ss" or "m:ss.SSS", separated by blanks.

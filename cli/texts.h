@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tovarel-convert's texts: usage, version and every line it writes to standard error. Tests
 // spell them out again on purpose.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hardening that Debian 12 builds every package with (what `dpkg-buildflags` gives, with
 # bindnow on as `hardening=+all` asks): fortified string and memory functions, stack
 # protectors, format strings checked, read-only relocations bound at start. PIE is the

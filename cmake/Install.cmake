@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where (GNU install directories), and the Debian package that
 # `cpack` builds from the same rules. The programs sit together in bin/: the window and
 # tovarel-convert run the siddump that sits beside them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/io_error.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one input/output error of Tovarel, shared by the core, the window and tovarel-convert.
 // Every file operation checks its result and throws this on failure; each window handler and
 // the command-line program catch it and show what() ("Cannot write file "x.a2t": No space

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SID chips that a PSID/RSID header declares. The first chip sits at $D400 in every tune;
 // version 3 adds a second chip's address byte at $7A and version 4 a third's at $7B. A byte
 // names the address $D000 + byte * 16 when it is even and in $42-$7F or $E0-$FE, that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/a2t_parts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long conversion as several A2T modules of at most 64 patterns each. A module's header
 // describes 64 patterns and the tracker plays no further one, so a tune of more than 4,096
 // rows keeps all its notes playable only when cut into parts: part k holds rows 4,096 * k to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The A2T module ("AdlibTracker ][ Tiny Module", format version 4) writer.
 //
 // A module is a 176-byte header and at least 64 patterns of 64 rows x 9 channels x 4-byte

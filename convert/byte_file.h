@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A byte stream that the writers write, position and read back. FileStream checks every
 // operation and throws IoError; MemoryStream holds the bytes for tests and benchmarks.
 #pragma once

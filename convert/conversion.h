@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What both converters share: the settings they read and the checks made before any file
 // is touched.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reflected CRC-32 (polynomial 0xEDB88320) of the A2T checksum, without the usual
 // inversions: the caller supplies the start value and keeps the result as it is.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/figures.h"
 
 #include <algorithm>

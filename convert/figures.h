@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a conversion keeps of a table, counted the way the writers write it.
 //
 // A note event is a line whose control byte the converter reads as a note start (gate bit

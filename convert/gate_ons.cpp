@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/gate_ons.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The named note events of a loaded table and how many of them a grid of pattern rows keeps,
 // for choosing the grid.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multi-byte fields of the output files: unsigned, little-endian, written byte by byte so that
 // the layout never depends on the host.
 #pragma once

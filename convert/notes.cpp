@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/notes.h"
 
 namespace tovarel {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Note extraction: the pattern rows of the dump table and each row's note per voice.
 //
 // Row k covers Speed lines from F = LineSkip + kHeadingLines + k * Speed (lines 0 and 1 are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/sng_writer.h"
 
 #include <algorithm>

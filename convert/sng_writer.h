@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SNG song ("SYNDER Song") writer: the magic "SYNDERS0", one "PAT0" chunk per pattern
 // of 8 channels x 32 rows x 4-byte cells, stored channel by channel, and the end tag
 // "EOF" 0x1A.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion's own texts, shown by the window and by tovarel-convert alike: what the
 // conversion refuses to start without, and the word that it is done.
 #pragma once

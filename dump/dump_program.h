@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dump program as both front-ends run it: its file name, and its command line. The window
 // and tovarel-convert start it in their own ways (a detached child that the window looks at
 // once, a child read through pipes), but they name it and call it alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dump line store: the dump program's table as the converters read it.
 //
 //   tovarel::DumpStore store;                 // one block of 45,001 slots, set aside once

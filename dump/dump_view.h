@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table view's arithmetic, free of any toolkit.
 //
 // The memo shows the first 200 store lines. The first-row highlight is placed by character

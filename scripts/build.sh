@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds one of the build folders of CMakePresets.json: `default` (build/, gcc,
 # RelWithDebInfo) unless told `asan` (build-asan/, clang, ASan+UBSan, fuzz targets). Warnings
 # are errors under CI; the configure's chatter is left out, its warnings and errors are not.

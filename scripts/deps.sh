@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing Tovarel need.
 # Installs only what is missing, so a second run changes nothing.
 set -euo pipefail

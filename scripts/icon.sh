@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the 256 px PNG icon from the SVG icon. Run it after changing the SVG and commit both.
 # Needs rsvg-convert (Debian package librsvg2-bin).
 set -euo pipefail

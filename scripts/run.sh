@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and starts Tovarel from the folder that holds
 # `tovarel` and `siddump`, so "SID -> TXT" finds the dump program.
 set -euo pipefail

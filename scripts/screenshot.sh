@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes a PNG screenshot of the real window under Xvfb (96 dpi, no window manager). Given a
 # SID file (the default: Monty on the Run from ../shared/sids, where present) and xdotool, it
 # first dumps 60 s of the tune as a user would (TXT path typed into the edit, "SID -> TXT",

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test twice: once in the normal build,
 # once under AddressSanitizer and UndefinedBehaviorSanitizer (clang), where the fuzz
 # targets also run for a few seconds each. Both builds are presets in CMakePresets.json.

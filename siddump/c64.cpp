@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "siddump/c64.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI, CIA 1 and CIA
 // 2 (timers, interrupt control, ports and time of day that answer plausibly; the chips' own
 // delays of a cycle or two at timer start, force load and interrupt are left out), the VIC-II

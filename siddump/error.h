@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one error type of the dump program: the tune loader, both run models and the command
 // line throw it, and main prints it as one line on standard error.
 #ifndef SIDDUMP_ERROR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gate-ons between two samples of the SID registers. A hard restart or a fast arpeggio can
 // switch a voice's gate off and on again within one frame; the registers at the frame's end
 // then look as if nothing happened. Every write to a control register of the watched chip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run model around the 6502: init and play calls, the rules that end a call, the fake
 // raster during init and the instruction limit. $D000-$DFFF is I/O or RAM as the $01 port
 // says, as on a C64; the I/O area has no chips behind it (reads give what was last written),

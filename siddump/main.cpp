@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // siddump: prints the SID registers of a C64 tune, frame by frame, as a text table.
 #include <exception>
 #include <iostream>

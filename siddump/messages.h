@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text that the dump program writes to standard error, in one place. Tests spell them
 // out again, so a change here shows up as a failing test.
 #ifndef SIDDUMP_MESSAGES_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "siddump/notes.h"
 
 #include <cmath>

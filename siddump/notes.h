@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The note table: 96 SID frequencies, C-0 to B-7 (index = octave * 12 + semitone), either the
 // built-in PAL table or one recalibrated from a given note's frequency.
 #ifndef SIDDUMP_NOTES_H_

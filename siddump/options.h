@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dump program's command line: `siddump <sidfile> [options]`, options and file in any
 // order. An option is a dash and one letter (either case); its value is the rest of the same
 // argument (`-t30`, `-c0x1168`), all of it digits: decimal, hexadecimal for -c and -d. The last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "siddump/run.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole dump: load the tune, run init, print the preamble, the headings and one line per
 // frame. Warnings and errors go to `err` as single lines; `out` gets only the table.
 //

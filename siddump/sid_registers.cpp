@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "siddump/sid_registers.h"
 
 #include <cstddef>

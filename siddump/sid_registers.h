@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SID registers that the table shows, read from the chip's 25 registers after a play
 // call. The run models read them; the table printer shows them.
 //

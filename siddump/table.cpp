@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "siddump/table.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dump table: one 109-character line per shown frame (122 with the cycles column), fields
 // that did not change since the last printed line shown as dots, separator lines after every n
 // frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "siddump/tune.h"
 
 #include <algorithm>

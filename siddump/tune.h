@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PSID and RSID files, versions 1 to 4: the header read at named offsets, the checks that keep
 // a damaged file from running as a tune, and placing the data in the C64's memory.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output in large pieces: lines are built in place in a fixed buffer that goes to the stream
 // when it is nearly full, so a dump of any length allocates nothing after construction.
 #ifndef SIDDUMP_WRITER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's speed, offscreen: from start to the first paint, and from the user's OK to
 // the shown table with its highlight for a full 45,001-line table.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a tune's extra SID chips cost: hope_3sid (three chips) dumped for 900 seconds and
 // converted into an A2T module, once with chip 1 alone and once with all three, as
 // tovarel-convert does it (a dump per chip, each table loaded into its own store, the grid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a 900-second table (45,001 lines of 109 characters) and writing it as an A2T module
 // and an SNG song at Speed 1 (about 700 A2T patterns), through real files; choosing the grid
 // for it.

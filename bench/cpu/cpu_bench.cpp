@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Emulated instructions per second of Cpu6502::Step on two endless loops. The play routines
 // of the shared tunes take about 20 to 1,250 instructions per call, so a 900-second dump
 // (45,000 calls) is up to 56 million instructions; done inside 50 ms, that asks for about a

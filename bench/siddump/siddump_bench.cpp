@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A 900-second dump (45,000 frames) of real tunes into a stream that discards its input: the
 // whole program after option parsing (load, init, play calls, table lines, buffered output).
 // The counter `allocs` is the number of heap allocations of one dump; it must not grow with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a dump table: the first two bytes pick Speed and LineSkip, the rest is
 // the TXT file. Loads it, chooses a grid, writes both formats into memory and checks the
 // sizes that the formats fix, the figures against each other and the parts of a split. Inputs are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 6502 programs as tunes: a few control bytes choose a header that the loader accepts (PSID or
 // RSID, version, load page, init and play addresses within the program, CIA or raster timing,
 // extra SIDs, the sub-tune), and the rest of the input is the program, up to 8 KiB. Every input

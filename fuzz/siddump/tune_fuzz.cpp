@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a SID file: the loader must accept or refuse them with siddump::Error, and an
 // accepted tune runs a few frames into the table printer: on the per-frame model (with a small
 // instruction limit), then on the real-time C64 (a few frames of C64 time, -g watching).

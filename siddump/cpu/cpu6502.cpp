@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "siddump/cpu/cpu6502.h"
 
 #include <cstdio>

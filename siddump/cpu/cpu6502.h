@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An NMOS 6502 (the C64's 6510 without its port) over one flat 64 KB RAM. Usage, one
 // instruction at a time:
 //

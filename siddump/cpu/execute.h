@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instruction set behind Cpu6502::Step and Cpu6502::Run; not for use on its own.
 //
 // Exec holds the registers the way the interpreter wants them rather than the way the chip

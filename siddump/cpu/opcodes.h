@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The NMOS 6502 as data: its status flags, and the opcode matrix with mnemonic, addressing
 // mode, base cycle count and page-cross rule of all 256 opcodes, the undocumented ones
 // included. Cpu6502's dispatch is instantiated from these rows (see execute.h), so an opcode's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two converters, "TXT -> ADT2 PATTERN" and "TXT -> SYNDER PATTERN", driven through the
 // window: their refusals, the system's reasons for files they cannot write, and the pattern
 // file that a failed write leaves as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "SID -> TXT" and the table view, driven through the window with a
 // fake dump program in the window's StartDir.
 #include "app/dump_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers the modal boxes and dialogs that a handler opens, in the order they appear, and
 // records every message box it meets. Modal loops block the test's own code, so each step
 // runs from the event loop: a poll finds the top modal widget, when it is not the one last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window tests share: a dump table to load, a shown window started from a scratch
 // folder (its StartDir), and small ways to reach the widgets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as the user meets it: controls, defaults, tab order, fonts, the scroll bars and
 // the file pickers, driven through the real widgets.
 #include <QApplication>

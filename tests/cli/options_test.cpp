@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tovarel-convert's command line as a table: every option, its values, repeats, and the
 // usage errors, each with the one line that it says.
 #include "cli/options.h"

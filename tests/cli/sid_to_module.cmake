@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A SID tune through tovarel-convert (which runs siddump) must give the same module as the
 # reference table of the same tune, converted directly.
 #   -DPROGRAM=tovarel-convert -DTUNE=x.sid -DTABLE=x.a0.t60.txt -DWORKDIR=folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HVSC song-length list: its lines, its lengths, and the MD5 that finds a tune in it.
 #include "cli/songlengths.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "a2t_check.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' checker of A2T modules: the header as the format fixes it and the checksum as
 // the tracker verifies it when it opens a file.
 #pragma once

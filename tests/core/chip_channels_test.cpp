@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tables of two and three SID chips in one module or song: every channel of every row
 // against the note that the row walk finds in that chip's own table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dump/dump_store.h"
 
 #include <gtest/gtest.h>

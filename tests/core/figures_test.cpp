@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures of a conversion: every note event is written, lost, without a note name or of
 // octave 0, counted by hand on a small table and against the written bytes on the real ones.
 #include "convert/figures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File faults: every failing file operation raises the one IoError with the system's text and
 // the path; nothing crashes, and what was written before the failure stays.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid chooser on hand-made tables of known rhythm, and on the real tables.
 #include "convert/gate_ons.h"
 

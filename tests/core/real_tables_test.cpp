@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every table that the reference dump program printed for the real tunes loads and converts.
 #include <gtest/gtest.h>
 

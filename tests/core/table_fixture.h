@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small dump tables for tests: lines of the dump program's width with chosen voice columns.
 #pragma once
 

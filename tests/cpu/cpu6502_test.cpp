@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cpu6502, one instruction family per test: each row is a short byte program with the machine
 // before and after, checked for registers, flags, cycles and memory.
 #include "siddump/cpu/cpu6502.h"

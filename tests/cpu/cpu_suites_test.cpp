@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The public 6502 test suites in the shared folder, run against Cpu6502: Klaus Dormann's
 // functional and decimal tests, and the single-step tests (one file per opcode). They skip
 // with a message where the folder is absent.

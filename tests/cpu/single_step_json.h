@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reader for the single-step CPU test files: JSON Lines, one test per line, of the form
 //   {"name":"a9 cc 21",
 //    "initial":{"pc":45930,"s":172,"a":67,"x":145,"y":150,"p":237,"ram":[[45930,169],...]},

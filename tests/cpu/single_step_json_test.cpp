@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "single_step_json.h"
 
 #include <gtest/gtest.h>

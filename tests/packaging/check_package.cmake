@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds the Debian package and checks its control fields, its exact file list with modes, the
 # icon's size, the copyright file and the changelogs, the programs' hardening, what lintian
 # says, and that the unpacked programs convert a tune with the siddump beside them.

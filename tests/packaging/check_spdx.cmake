@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # scripts/spdx.sh on a small checkout: --check lists exactly the files of ours without the
 # licence line; a run puts the line at the top in each file's comment syntax (below a #! line,
 # the file's mode kept) and leaves other files alone; a second run changes nothing.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs one freedesktop.org or man-db checker on one file and fails on any complaint.
 #   cmake -DCHECK=desktop|metainfo|man -DPROGRAM=/path/to/checker -DFILE=file -P validate.cmake
 if(NOT EXISTS "${PROGRAM}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every program says the project's one version for --version, and every man page names it.
 #   cmake -DVERSION=0.2 -DPROGRAMS=a;b -DPAGES=x.1;y.1 -P versions.cmake
 set(failures "")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What our default table plays against what a C64 plays: for every shared tune and every SID
 // chip it declares, the gate-ons of song 1 in 60 s, counted in our table (-a0 -t60, -k for
 // chips 2 and 3) and in a full C64 emulation's registers taken once per frame (tools/oracle,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real-time C64: the CIA's timers and interrupt control, the VIC's raster interrupt, the
 // NMI edge and the $01 banking, on the chips alone and as small programs on the machine.
 #include "siddump/c64.h"

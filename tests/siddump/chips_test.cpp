@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tunes for two and three SID chips: the chips a header declares, and the table of each chip,
 // in both run models and with the gate-ons within a frame.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gate_count.h"
 
 #include <cstddef>

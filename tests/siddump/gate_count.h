@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counting gate-ons in a dump table as `siddump` prints it, to compare our dump with what a
 // full C64 emulation plays.
 #ifndef TESTS_SIDDUMP_GATE_COUNT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gate-on counter on small table texts, and on a table our dump printed.
 #include "gate_count.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run model on tiny programs written as bytes, one instruction per line.
 #include "siddump/machine.h"
 

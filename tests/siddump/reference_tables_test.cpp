@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our tables against the reference program's, for every table in the shared folder. From the
 // first heading line on they must be equal line for line; the preamble differs only in that
 // our warnings go to standard error. Where the reference is at fault, a named exception below

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on tiny tunes: preamble, warnings on standard error, how errors end the
 // table, and the built binary compared byte for byte.
 #include "siddump/run.h"

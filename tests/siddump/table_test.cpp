@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printing rules on frames of made-up register values.
 #include "siddump/table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tiny_tune.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tiny tunes written as bytes in the tests, and running the dump on them.
 #ifndef TESTS_SIDDUMP_TINY_TUNE_H_
 #define TESTS_SIDDUMP_TINY_TUNE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tune loader: one good header changed one field per case, and bad files run through the
 // whole program, which must answer each with one line on standard error and status 1.
 #include "siddump/tune.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tovarel-oracle: what a full C64 emulation plays, counted as the dump table counts it.
 //
 // Runs each tune in libsidplayfp (reSIDfp, no ROM images) through its public API only, takes
