@@ -9,6 +9,9 @@
 #include "siddump/messages.h"
 
 namespace siddump {
+
+static_assert(cpu_detail::TimedCpuHost<C64>,
+              "the real-time C64 is a host that runs are timed against");
 namespace {
 
 using u8 = std::uint8_t;

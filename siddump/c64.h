@@ -153,7 +153,7 @@ class C64 {
   // For tests: run to the given cycle (interrupts and idle as in RunFrame).
   void RunTo(std::uint64_t end);
 
-  // Host interface of the CPU (see cpu_detail::FlatMemory).
+  // Host interface of the CPU (see cpu_detail::CpuHost and TimedCpuHost).
   static constexpr bool kDoubleWrite = true;
   static constexpr bool kPlainReads = false;
   static constexpr bool kPlainWrites = false;

@@ -81,8 +81,9 @@ class Cpu6502 {
   // page kWatchPage ($00-$FF): it is asked before those instructions alone, a check the others
   // do not pay for. kWatchPage = kNoPage watches the three opcodes only.
   // Reads and writes other than opcodes, operands, zero-page pointers and the stack go through
-  // `host` (see cpu_detail::FlatMemory for what a host provides).
-  template <std::uint32_t kWatchPage, typename Host, typename KeepGoing, typename AfterEach>
+  // `host` (see cpu_detail::CpuHost for what a host provides).
+  template <std::uint32_t kWatchPage, cpu_detail::CpuHost Host, typename KeepGoing,
+            typename AfterEach>
   SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(Host& host, const std::uint32_t& limit,
                                                std::uint64_t& cycles, KeepGoing&& keep_going,
                                                AfterEach&& after_each) {
@@ -95,7 +96,7 @@ class Cpu6502 {
   // run after the current instruction), and while pc is outside page host.trap_page or
   // host.trap(pc) returns false. Reads and writes go through host as in RunToReturn. Stops on a
   // JAM opcode (jammed() then true). Returns the cycle count it stopped at.
-  template <typename Host>
+  template <cpu_detail::TimedCpuHost Host>
   std::uint64_t RunUntil(Host& host, std::uint64_t now) {
     cpu_detail::Exec<Host> exec = Load(host);
     exec.cycles = now;
@@ -130,7 +131,7 @@ class Cpu6502 {
 
   // The interrupt sequence between two instructions: pc and P (with B clear) pushed, I set, pc
   // loaded from the vector through `host`. 7 cycles.
-  template <typename Host>
+  template <cpu_detail::CpuHost Host>
   std::uint64_t Interrupt(Host& host, std::uint16_t vector, std::uint64_t now) {
     Push(static_cast<std::uint8_t>(pc >> 8));
     Push(static_cast<std::uint8_t>(pc));

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,22 +45,43 @@ struct Immediate {
   std::uint8_t value;
 };
 
-// Plain memory: reads give what was last written, writes store, and nothing else happens.
-// The per-frame run model runs on it; a Host of the same shape with I/O chips behind some
-// addresses runs the real-time C64. A Host supplies:
-//   u8 read(u16 addr, std::uint64_t now)       every data read (not opcode, operand, stack or
-//   void write(u16 addr, u8 value, std::uint64_t now)  zero-page pointer accesses: those are RAM)
-//   void i_cleared()                            called after CLI, PLP or RTI left I clear
-//   static constexpr bool kDoubleWrite          read-modify-write instructions write the old
-//                                               value first, as the chip does (I/O sees both)
-//   static constexpr bool kSelfLoops            self_loop() is called after a JMP or a taken
-//                                               branch to its own address (an endless wait
-//                                               that only an interrupt can leave)
-//   static constexpr bool kPlainReads, kPlainWrites   the CPU reads or writes its memory array
-//                                               itself and skips read() or write(): the host
-//                                               is then one more pointer away on the hot path
-// `now` is the cycle count at the end of the instruction, where its data access takes place
-// within a cycle or two.
+// What the CPU asks of the memory and chips it runs on (its host):
+//   read(addr, now)         every data read (not opcode, operand, stack or zero-page pointer
+//   write(addr, value, now) accesses: those are RAM); `now` is the cycle count at the end of
+//                           the instruction, where its data access takes place within a cycle
+//                           or two
+//   i_cleared()             called after CLI, PLP or RTI left I clear
+//   self_loop()             called, when kSelfLoops, after a JMP or a taken branch to its own
+//                           address (an endless wait that only an interrupt can leave)
+//   kDoubleWrite            read-modify-write instructions write the old value first, as the
+//                           chip does (I/O sees both)
+//   kPlainReads, kPlainWrites  the CPU reads or writes its memory array itself and skips read()
+//                           or write(): the host is then one more pointer away on the hot path
+template <typename H>
+concept CpuHost = requires(H& host, std::uint16_t addr, std::uint8_t value, std::uint64_t now) {
+  { host.read(addr, now) } -> std::convertible_to<std::uint8_t>;
+  host.write(addr, value, now);
+  host.i_cleared();
+  host.self_loop();
+  requires std::same_as<decltype(H::kDoubleWrite), const bool>;
+  requires std::same_as<decltype(H::kPlainReads), const bool>;
+  requires std::same_as<decltype(H::kPlainWrites), const bool>;
+  requires std::same_as<decltype(H::kSelfLoops), const bool>;
+};
+
+// A host that a run can be timed against (Cpu6502::RunUntil): the run stops when the cycle
+// count reaches `deadline`, which the host may lower from within a read or write, or at an
+// address of page `trap_page` for which trap(pc) says so.
+template <typename H>
+concept TimedCpuHost = CpuHost<H> && requires(const H& host, std::uint16_t pc) {
+  { host.deadline } -> std::convertible_to<std::uint64_t>;
+  { H::trap_page } -> std::convertible_to<unsigned>;
+  { host.trap(pc) } -> std::convertible_to<bool>;
+};
+
+// Plain memory, the plainest host: reads give what was last written, writes store, and
+// nothing else happens. The per-frame run model runs on it; the real-time C64 is a host with
+// I/O chips behind some addresses.
 struct FlatMemory {
   static constexpr bool kDoubleWrite = false;
   static constexpr bool kPlainReads = true;
@@ -75,6 +97,7 @@ struct FlatMemory {
   }
   SIDDUMP_CPU_INLINE void i_cleared() {}
 };
+static_assert(CpuHost<FlatMemory>);
 
 // A host with kPortWrites set has plain writes and port_written() called after a write to $00
 // or $01, the 6510's port: the one write that a banking host must see, at the cost of one
