@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "siddump/c64.h"
-#include "siddump/machine.h"
 #include "siddump/messages.h"
 #include "siddump/notes.h"
+#include "siddump/per_frame_model.h"
+#include "siddump/real_time_model.h"
 #include "siddump/table.h"
 #include "siddump/tune.h"
 #include "siddump/writer.h"
@@ -58,11 +58,11 @@ void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middl
   w.Append(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
-std::string_view DriveText(C64::Drive drive) {
+std::string_view DriveText(RealTimeModel::Drive drive) {
   switch (drive) {
-    case C64::Drive::kRaster:
+    case RealTimeModel::Drive::kRaster:
       return ", real-time PAL C64: play from a raster interrupt";
-    case C64::Drive::kCiaTimer:
+    case RealTimeModel::Drive::kCiaTimer:
       return ", real-time PAL C64: play on CIA 1 timer A interrupts";
     default:
       return ", real-time PAL C64: the tune's own interrupts";
@@ -72,7 +72,7 @@ std::string_view DriveText(C64::Drive drive) {
 // A table line per PAL frame from a machine that keeps C64 time.
 void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia_timed,
                   const NoteTable& notes, Writer& w, std::ostream& err) {
-  const auto c64 = std::make_unique<C64>(tune);
+  const auto c64 = std::make_unique<RealTimeModel>(tune);
   c64->watch_gates = o.gate_ons_in_frame;
   c64->watched_chip = chip.index;
   c64->Start(static_cast<std::uint8_t>(o.subtune), cia_timed);
@@ -94,7 +94,7 @@ void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia
 void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const NoteTable& notes,
                   Writer& w, std::ostream& err) {
   // The machine holds 64 KB of memory: on the heap, not the stack.
-  const auto machine = std::make_unique<Machine>();
+  const auto machine = std::make_unique<PerFrameModel>();
   PlaceTune(tune, machine->cpu.mem);
   machine->Placed();
   GateWatch gates(chip.address);
@@ -140,8 +140,8 @@ void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const No
     if (used > budget) throw Error(std::string(msg::kCpuBudget));
     const unsigned gate_ons = gates.Take();
     if (frame >= o.first_frame) {
-      table.Frame(ReadSidRegisters(machine->io() + (chip.address - Machine::kIoStart)), r.cycles,
-                  gate_ons);
+      table.Frame(ReadSidRegisters(machine->io() + (chip.address - PerFrameModel::kIoStart)),
+                  r.cycles, gate_ons);
     }
   }
 }

@@ -15,8 +15,8 @@
 #include <streambuf>
 #include <vector>
 
-#include "siddump/c64.h"
-#include "siddump/machine.h"
+#include "siddump/per_frame_model.h"
+#include "siddump/real_time_model.h"
 #include "siddump/table.h"
 #include "siddump/tune.h"
 
@@ -122,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.old_note_factor = 1 + (subtune & 3);
 
   // The per-frame model.
-  static const auto machine = std::make_unique<siddump::Machine>();
-  siddump::Machine& m = *machine;
+  static const auto machine = std::make_unique<siddump::PerFrameModel>();
+  siddump::PerFrameModel& m = *machine;
   m.instruction_limit = kLimit;
   m.cpu.Reset();
   siddump::PlaceTune(tune, m.cpu.mem);
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The real-time C64.
   try {
-    siddump::C64 c64(tune);
+    siddump::RealTimeModel c64(tune);
     c64.init_cycle_limit = kInitCycles;
     c64.watch_gates = (kind & kWatchGates) != 0;
     c64.Start(subtune, tune.cia_timed(1));

@@ -10,8 +10,8 @@
 #include <span>
 #include <streambuf>
 
-#include "siddump/c64.h"
-#include "siddump/machine.h"
+#include "siddump/per_frame_model.h"
+#include "siddump/real_time_model.h"
 #include "siddump/table.h"
 #include "siddump/tune.h"
 
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const siddump::Error&) {
     return 0;
   }
-  static const auto machine = std::make_unique<siddump::Machine>();
-  siddump::Machine& m = *machine;
+  static const auto machine = std::make_unique<siddump::PerFrameModel>();
+  siddump::PerFrameModel& m = *machine;
   m.instruction_limit = kLimit;
   m.cpu.Reset();
   siddump::PlaceTune(tune, m.cpu.mem);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The real-time machine: a PSID's init gets a short limit, and each frame is 19,656 cycles.
   try {
-    siddump::C64 c64(tune);
+    siddump::RealTimeModel c64(tune);
     c64.init_cycle_limit = 200'000;
     c64.watch_gates = true;
     c64.Start(0, (size & 4) != 0);

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "siddump/c64.h"
+#include "siddump/real_time_model.h"
 
 namespace {
 

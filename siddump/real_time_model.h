@@ -7,14 +7,14 @@
 // with the $01 port's banking, and a small KERNAL stand-in of our own (interrupt entry and
 // exit, the RAM vectors $0314/$0316/$0318, the hardware vectors), no ROM image.
 //
-//   siddump::C64 c64(tune);
+//   siddump::RealTimeModel c64(tune);
 //   c64.Start(subtune, song_is_cia_timed);        // the environment the tune's header asks for
 //   for (each frame) {
 //     c64.RunFrame();                               // 19,656 cycles; throws Error on a JAM
 //     table.Frame(c64.sid(), c64.frame_cycles());
 //   }
-#ifndef SIDDUMP_C64_H_
-#define SIDDUMP_C64_H_
+#ifndef SIDDUMP_REAL_TIME_MODEL_H_
+#define SIDDUMP_REAL_TIME_MODEL_H_
 
 #include <array>
 #include <cstdint>
@@ -112,9 +112,9 @@ class Vic {
   std::uint64_t last_ = 0;
 };
 
-class C64 {
+class RealTimeModel {
  public:
-  explicit C64(const Tune& tune);
+  explicit RealTimeModel(const Tune& tune);
 
   // What drives the tune.
   enum class Drive {
@@ -254,4 +254,4 @@ std::uint8_t BankFor(std::uint16_t address);
 
 }  // namespace siddump
 
-#endif  // SIDDUMP_C64_H_
+#endif  // SIDDUMP_REAL_TIME_MODEL_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "siddump/machine.h"
+#include "siddump/per_frame_model.h"
 
 #include <algorithm>
 
@@ -40,7 +40,7 @@ struct BankedMemory {
   static constexpr bool kSelfLoops = false;
   void self_loop() {}
   std::uint8_t* mem;
-  Machine& machine;
+  PerFrameModel& machine;
   SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const {
     return mem[addr];
   }
@@ -60,7 +60,7 @@ struct GateWatchingMemory {
   static constexpr bool kSelfLoops = false;
   void self_loop() {}
   std::uint8_t* mem;
-  Machine& machine;
+  PerFrameModel& machine;
   GateWatch& watch;
   SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) const {
     return mem[addr];
@@ -69,7 +69,7 @@ struct GateWatchingMemory {
     mem[addr] = value;
     if (addr < 2) [[unlikely]]
       machine.PortWritten();
-    if (machine.io() == mem + Machine::kIoStart) watch.Write(addr, value);
+    if (machine.io() == mem + PerFrameModel::kIoStart) watch.Write(addr, value);
   }
   SIDDUMP_CPU_INLINE void i_cleared() {}
 };
@@ -77,7 +77,7 @@ struct GateWatchingMemory {
 }  // namespace
 
 template <bool kInit, typename Host>
-CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
+CallResult PerFrameModel::Run(Host& host, std::uint16_t address, std::uint8_t a) {
   PortWritten();
   Cpu6502& c = cpu;
   c.pc = address;
@@ -137,12 +137,12 @@ CallResult Machine::Run(Host& host, std::uint16_t address, std::uint8_t a) {
   return r;
 }
 
-CallResult Machine::Init(std::uint16_t address, std::uint8_t subtune) {
+CallResult PerFrameModel::Init(std::uint16_t address, std::uint8_t subtune) {
   BankedMemory banked{cpu.mem.data(), *this};
   return Run<true>(banked, address, subtune);
 }
 
-CallResult Machine::Play(std::uint16_t address) {
+CallResult PerFrameModel::Play(std::uint16_t address) {
   if (gate_watch != nullptr) {
     GateWatchingMemory watching{cpu.mem.data(), *this, *gate_watch};
     return Run<false>(watching, address, 0);
@@ -151,13 +151,13 @@ CallResult Machine::Play(std::uint16_t address) {
   return Run<false>(banked, address, 0);
 }
 
-void Machine::Placed() {
+void PerFrameModel::Placed() {
   std::copy_n(cpu.mem.begin() + kIoStart, hidden_.size(), hidden_.begin());
   io_visible_ = true;
   PortWritten();
 }
 
-void Machine::PortWritten() {
+void PerFrameModel::PortWritten() {
   // Port bits set as inputs read high: the banking lines take the pull-ups' 1. The I/O area
   // is in while CHAREN is set and LORAM or HIRAM is.
   const unsigned lines = (cpu.mem[1] | ~cpu.mem[0]) & 7u;
@@ -167,7 +167,7 @@ void Machine::PortWritten() {
   std::swap_ranges(hidden_.begin(), hidden_.end(), cpu.mem.begin() + kIoStart);
 }
 
-std::uint16_t Machine::InterruptVector() const {
+std::uint16_t PerFrameModel::InterruptVector() const {
   const std::uint16_t at = (cpu.mem[0x01] & 7) == 5 ? 0xFFFE : 0x0314;
   return static_cast<std::uint16_t>(cpu.mem[at] | (cpu.mem[at + 1] << 8));
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The run model on tiny programs written as bytes, one instruction per line.
-#include "siddump/machine.h"
+#include "siddump/per_frame_model.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ class MachineTest : public testing::Test {
   }
   std::uint8_t Mem(std::uint16_t at) const { return m_->cpu.mem[at]; }
 
-  std::unique_ptr<Machine> m_ = std::make_unique<Machine>();
+  std::unique_ptr<PerFrameModel> m_ = std::make_unique<PerFrameModel>();
 };
 
 // Stores A, X, Y, the status as pushed by PHP, and SP to $0400..$0404.

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The run model around the 6502: init and play calls, the rules that end a call, the fake
+// The per-frame run model around the 6502: init and play calls, the rules that end a call, the fake
 // raster during init and the instruction limit. $D000-$DFFF is I/O or RAM as the $01 port
 // says, as on a C64; the I/O area has no chips behind it (reads give what was last written),
 // and no character ROM is shown: where a C64 shows it, the RAM is seen.
 //
-//   siddump::Machine m;
+//   siddump::PerFrameModel m;
 //   siddump::PlaceTune(tune, m.cpu.mem);
 //   m.Placed();
 //   m.Init(tune.init_address(), subtune);
 //   siddump::CallResult r = m.Play(play_address);  // r.cycles for the cycles column
 //   siddump::ReadSidRegisters(m.io() + 0x400);       // the SID's registers
-#ifndef SIDDUMP_MACHINE_H_
-#define SIDDUMP_MACHINE_H_
+#ifndef SIDDUMP_PER_FRAME_MODEL_H_
+#define SIDDUMP_PER_FRAME_MODEL_H_
 
 #include <array>
 #include <cstdint>
@@ -40,7 +40,7 @@ struct CallResult {
   std::uint8_t opcode = 0;         // the opcode at pc
 };
 
-class Machine {
+class PerFrameModel {
  public:
   Cpu6502 cpu;
   std::uint32_t instruction_limit = kInstructionLimit;  // per call; smaller when fuzzing
@@ -89,4 +89,4 @@ class Machine {
 
 }  // namespace siddump
 
-#endif  // SIDDUMP_MACHINE_H_
+#endif  // SIDDUMP_PER_FRAME_MODEL_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "siddump/c64.h"
+#include "siddump/real_time_model.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 
 namespace siddump {
 
-static_assert(cpu_detail::TimedCpuHost<C64>,
+static_assert(cpu_detail::TimedCpuHost<RealTimeModel>,
               "the real-time C64 is a host that runs are timed against");
 namespace {
 
@@ -326,7 +326,7 @@ void Vic::Write(unsigned reg, u8 value, u64 now) {
 
 // --- The machine ----------------------------------------------------------------------------
 
-C64::C64(const Tune& tune)
+RealTimeModel::RealTimeModel(const Tune& tune)
     : tune_(tune),
       cpu_(std::make_unique<Cpu6502>()),
       mem_(cpu_->mem),
@@ -346,7 +346,7 @@ C64::C64(const Tune& tune)
   PortWritten();
 }
 
-void C64::PortWritten() {
+void RealTimeModel::PortWritten() {
   // Port bits set as inputs read high, so the banking lines take the pull-ups' 1.
   const unsigned lines = (mem_[1] | ~mem_[0]) & 7u;
   const bool kernal = (lines & 2) != 0;
@@ -362,7 +362,7 @@ void C64::PortWritten() {
   }
 }
 
-int C64::ExtraSid(u16 addr) const {
+int RealTimeModel::ExtraSid(u16 addr) const {
   const u16 base = addr & 0xFFE0;
   for (int chip = 1; chip < tune_.chips.count; ++chip) {
     if (base == tune_.chips.address[static_cast<std::size_t>(chip)]) return chip;
@@ -370,14 +370,14 @@ int C64::ExtraSid(u16 addr) const {
   return 0;
 }
 
-void C64::SidWrite(int chip, u16 addr, u8 value) {
+void RealTimeModel::SidWrite(int chip, u16 addr, u8 value) {
   sids_[static_cast<std::size_t>(chip)][addr & 0x1F] = value;
   if (watch_gates && chip == watched_chip) {
     gates_.Write(static_cast<u16>(0xD400 | (addr & 0x1F)), value);
   }
 }
 
-u8 C64::IoRead(u16 addr, u64 now) {
+u8 RealTimeModel::IoRead(u16 addr, u64 now) {
   switch (addr >> 8) {
     case 0xD0:
     case 0xD1:
@@ -415,7 +415,7 @@ u8 C64::IoRead(u16 addr, u64 now) {
   }
 }
 
-void C64::IoWrite(u16 addr, u8 value, u64 now) {
+void RealTimeModel::IoWrite(u16 addr, u8 value, u64 now) {
   switch (addr >> 8) {
     case 0xD0:
     case 0xD1:
@@ -456,7 +456,7 @@ void C64::IoWrite(u16 addr, u8 value, u64 now) {
   }
 }
 
-void C64::HighWrite(u16 addr, u8 value, u64 now) {
+void RealTimeModel::HighWrite(u16 addr, u8 value, u64 now) {
   if (addr < kKernalStart) {
     if (io_visible_) {
       IoWrite(addr, value, now);
@@ -470,15 +470,15 @@ void C64::HighWrite(u16 addr, u8 value, u64 now) {
   }
 }
 
-SidRegisters C64::sid(int chip) const {
+SidRegisters RealTimeModel::sid(int chip) const {
   return ReadSidRegisters(sids_[static_cast<std::size_t>(chip)].data());
 }
 
-u64 C64::NextEvent() const {
+u64 RealTimeModel::NextEvent() const {
   return std::min({cia1_.NextEvent(), cia2_.NextEvent(), vic_.NextEvent(now_)});
 }
 
-void C64::Start(u8 subtune, bool cia_timed) {
+void RealTimeModel::Start(u8 subtune, bool cia_timed) {
   Cpu6502& c = *cpu_;
   drive_ = (tune_.rsid || tune_.play == 0) ? Drive::kOwnInterrupt
            : cia_timed                     ? Drive::kCiaTimer
@@ -539,7 +539,7 @@ void C64::Start(u8 subtune, bool cia_timed) {
   frame_end_ = (now_ + kFrameCycles - 1) / kFrameCycles * kFrameCycles;
 }
 
-bool C64::SelfLoop() const {
+bool RealTimeModel::SelfLoop() const {
   const Cpu6502& c = *cpu_;
   const u8 op = c.mem[c.pc];
   if (c.pc >= 0xFFFD) return false;
@@ -551,7 +551,7 @@ bool C64::SelfLoop() const {
   return set == ((op & 0x20) != 0);
 }
 
-void C64::DriverCall() {
+void RealTimeModel::DriverCall() {
   Cpu6502& c = *cpu_;
   // Acknowledge the interrupt; only our own source calls the play routine.
   bool play = false;
@@ -584,7 +584,7 @@ void C64::DriverCall() {
   frame_used_ += 7;
 }
 
-void C64::DriverReturn() {
+void RealTimeModel::DriverReturn() {
   Cpu6502& c = *cpu_;
   mem_[1] = c.Pull();
   PortWritten();
@@ -598,7 +598,7 @@ void C64::DriverReturn() {
   frame_used_ += 6;
 }
 
-void C64::CheckInterrupts() {
+void RealTimeModel::CheckInterrupts() {
   Cpu6502& c = *cpu_;
   // NMI on the rising edge of CIA 2's output; IRQ while CIA 1's or the VIC's is on.
   const bool nmi = cia2_.Interrupt(now_);
@@ -626,7 +626,7 @@ void C64::CheckInterrupts() {
   }
 }
 
-void C64::RunTo(u64 end) {
+void RealTimeModel::RunTo(u64 end) {
   Cpu6502& c = *cpu_;
   // A PSID's init under our driver: the run ends where init returns.
   const bool until_init_returns =
@@ -691,19 +691,19 @@ void C64::RunTo(u64 end) {
   }
 }
 
-bool C64::InInit() const {
+bool RealTimeModel::InInit() const {
   // Init of a tune that starts at once: from the start until it returns, outside the
   // interrupts that its handlers take meanwhile.
   return drive_ == Drive::kOwnInterrupt && !init_returned_ &&
          !(interrupted_ && cpu_->sp < interrupt_sp_);
 }
 
-void C64::Fault(std::string_view what_in_init, std::string_view what_in_play,
-                const std::string& detail, bool in_init) const {
+void RealTimeModel::Fault(std::string_view what_in_init, std::string_view what_in_play,
+                          const std::string& detail, bool in_init) const {
   throw Error(std::string(in_init ? what_in_init : what_in_play) + detail);
 }
 
-void C64::RunFrame() {
+void RealTimeModel::RunFrame() {
   frame_used_ = 0;
   frame_end_ += kFrameCycles;
   RunTo(frame_end_);

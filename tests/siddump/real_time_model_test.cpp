@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real-time C64: the CIA's timers and interrupt control, the VIC's raster interrupt, the
 // NMI edge and the $01 banking, on the chips alone and as small programs on the machine.
-#include "siddump/c64.h"
+#include "siddump/real_time_model.h"
 
 #include <gtest/gtest.h>
 
@@ -166,14 +166,14 @@ struct Program {
 };
 
 // The main program ends in a JMP to itself; the handler is at $1100.
-std::unique_ptr<C64> Place(const Program& p, Tune& keep) {
+std::unique_ptr<RealTimeModel> Place(const Program& p, Tune& keep) {
   Bytes code = p.main;
   const std::size_t wait = code.size();
   code.insert(code.end(), {0x4C, static_cast<std::uint8_t>(0x00 + wait), 0x10});
   code.resize(0x100, 0xEA);
   code.insert(code.end(), p.handler.begin(), p.handler.end());
   keep = ProgramTune(code);
-  auto c64 = std::make_unique<C64>(keep);
+  auto c64 = std::make_unique<RealTimeModel>(keep);
   c64->Start(0, false);
   return c64;
 }
