@@ -85,16 +85,90 @@ std::uint8_t BankFor(std::uint16_t address) {
 
 // --- CIA ------------------------------------------------------------------------------------
 
-u64 Cia::Timer::Count(u64 clocks) {
-  if (clocks < ClocksToUnderflow()) {
-    counter = static_cast<u16>(counter - clocks);
+constexpr u8 kStart = 0x01, kOneShot = 0x08;
+
+void Cia::Timer::Control(u8 value, u64 now) {
+  const bool was_running = (control & kStart) != 0;
+  if ((value & kStart) && !was_running) {
+    if (stop_at != kNever && stop_at >= now + 2) {
+      stop_at = kNever;  // a stop that has not taken effect yet: the count goes on
+    } else {
+      start_at = now + 3;
+      stop_at = kNever;
+    }
+  } else if (!(value & kStart) && was_running) {
+    stop_at = now + 2;
+  }
+  if (value & kForceLoad) load_at = now + 2;
+  control = static_cast<u8>(value & ~kForceLoad);
+}
+
+u64 Cia::Timer::Count(u64 first, u64 n, u64& first_underflow) {
+  // From `counter`, the clocks to the underflow: it comes with the clock that would make the
+  // counter 0, or at once from 0.
+  const u64 to_underflow = std::max<u64>(counter, 1);
+  if (n < to_underflow) {
+    counter = static_cast<u16>(counter - n);
     return 0;
   }
-  // The counter reaches 0, and the next clock underflows it: it reloads from the latch and, in
+  const u64 underflow = first + to_underflow - 1;
+  first_underflow = std::min(first_underflow, underflow);
+  counter = latch;
+  if (control & kOneShot) {
+    control &= static_cast<u8>(~kStart);
+    stop_at = underflow;
+    dead_at = underflow + 1;
+    return 1;
+  }
+  // Every period: the latch held for the dead cycle, then counted down to the next underflow.
+  const u64 period = std::max<u64>(latch, 1) + 1;
+  const u64 rest = n - to_underflow;
+  const u64 last = underflow + rest / period * period;
+  const u64 after = rest % period;  // clocks after the last underflow, the dead one first
+  if (after == 0) {
+    dead_at = last + 1;
+  } else {
+    counter = static_cast<u16>(latch - (after - 1));
+  }
+  return 1 + rest / period;
+}
+
+u64 Cia::Timer::Advance(u64 from, u64 to, u64& first_underflow) {
+  u64 underflows = 0;
+  if (load_at > from && load_at <= to) {
+    // The load takes the cycle's count, and an underflow in it, over.
+    const u64 load = load_at;
+    load_at = kNever;
+    underflows = Advance(from, load, first_underflow);
+    counter = latch;
+    dead_at = load + 1;
+    from = load;
+  }
+  if (start_at == kNever) return underflows;
+  u64 lo = std::max(from + 1, start_at);
+  const u64 hi = std::min(to, stop_at);
+  if (dead_at == lo) ++lo;
+  if (lo > hi) return underflows;
+  return underflows + Count(lo, hi - lo + 1, first_underflow);
+}
+
+void Cia::Timer::LoadBy(u64 now) {
+  if (load_at > now) return;
+  counter = latch;
+  dead_at = load_at + 1;
+  load_at = kNever;
+}
+
+u64 Cia::Timer::CountEvents(u64 n) {
+  if (n <= counter) {
+    counter = static_cast<u16>(counter - n);
+    return 0;
+  }
+  // The counter reaches 0, and the next event underflows it: it reloads from the latch and, in
   // one-shot mode, stops.
-  const u64 after = clocks - ClocksToUnderflow();
-  if (control & 0x08) {
-    control &= static_cast<u8>(~0x01);
+  const u64 after = n - counter - 1;
+  if (control & kOneShot) {
+    control &= static_cast<u8>(~kStart);
     counter = latch;
     return 1;
   }
@@ -103,32 +177,58 @@ u64 Cia::Timer::Count(u64 clocks) {
   return 1 + after / period;
 }
 
+u64 Cia::Timer::NextUnderflow(u64 from) const {
+  // A copy runs ahead far enough for a start, a load and a whole period.
+  Timer ahead = *this;
+  u64 first = kNever;
+  ahead.Advance(from, from + 0x10010, first);
+  return first;
+}
+
+void Cia::Raise(u8 flags, u64 at) {
+  flags_ |= flags;
+  if ((flags_ & mask_) && line_at_ == kNever) line_at_ = at + 1;
+}
+
 void Cia::Update(u64 now) {
   if (now <= last_) return;
-  const u64 clocks = now - last_;
+  const u64 from = last_;
   last_ = now;
+  u64 a_first = kNever;
   u64 a_underflows = 0;
-  if (ACountsCycles()) a_underflows = a_.Count(clocks);
-  if (a_underflows != 0) flags_ |= 0x01;
+  if (ACountsCycles()) {
+    a_underflows = a_.Advance(from, now, a_first);
+  } else {
+    a_.LoadBy(now);
+  }
+  if (a_underflows != 0) Raise(0x01, a_first);
+  u64 b_first = kNever;
   u64 b_underflows = 0;
   if (BCountsCycles()) {
-    b_underflows = b_.Count(clocks);
-  } else if (BCountsA() && a_underflows != 0) {
-    b_underflows = b_.Count(a_underflows);
+    b_underflows = b_.Advance(from, now, b_first);
+  } else {
+    b_.LoadBy(now);
+    if (BCountsA() && a_underflows != 0) {
+      // B underflows with the A underflow that takes it past 0; A's come a period apart.
+      const u64 a_period = std::max<u64>(a_.latch, 1) + 1;
+      const u64 nth = std::min<u64>(b_.counter, a_underflows - 1);
+      b_underflows = b_.CountEvents(a_underflows);
+      b_first = a_first + nth * a_period;
+    }
   }
-  if (b_underflows != 0) flags_ |= 0x02;
-  if (flags_ & mask_) asserted_ = true;
+  if (b_underflows != 0) Raise(0x02, b_first);
 }
 
 u64 Cia::NextEvent() const {
+  if (line_at_ != kNever) return line_at_ > last_ ? line_at_ : kNever;
   u64 next = kNever;
   // The first underflow that raises an enabled flag; an underflow that feeds timer B counts
   // too, since B's own may follow from it.
   if (ACountsCycles() && ((mask_ & 0x01) || (BCountsA() && (mask_ & 0x02)))) {
-    next = std::min(next, last_ + a_.ClocksToUnderflow());
+    next = std::min(next, a_.NextUnderflow(last_));
   }
-  if (BCountsCycles() && (mask_ & 0x02)) next = std::min(next, last_ + b_.ClocksToUnderflow());
-  return next;
+  if (BCountsCycles() && (mask_ & 0x02)) next = std::min(next, b_.NextUnderflow(last_));
+  return next == kNever ? kNever : next + 1;
 }
 
 u8 Cia::Read(unsigned reg, u64 now) {
@@ -152,9 +252,9 @@ u8 Cia::Read(unsigned reg, u64 now) {
     case kSerial:
       return serial_;
     case kIcr: {
-      const u8 value = static_cast<u8>(flags_ | (asserted_ ? 0x80 : 0));
+      const u8 value = static_cast<u8>(flags_ | (line_at_ <= now ? 0x80 : 0));
       flags_ = 0;
-      asserted_ = false;
+      line_at_ = kNever;
       return value;
     }
     case kControlA:
@@ -183,8 +283,9 @@ u8 Cia::Read(unsigned reg, u64 now) {
 
 void Cia::Write(unsigned reg, u8 value, u64 now) {
   Update(now);
-  const auto load_if_stopped = [](Timer& t) {
-    if ((t.control & 0x01) == 0) t.counter = t.latch;
+  // The high byte of a stopped timer's latch also loads the counter, as a force load does.
+  const auto load_if_stopped = [now](Timer& t) {
+    if ((t.control & kStart) == 0) t.load_at = now + 2;
   };
   switch (reg) {
     case 0x00:
@@ -197,7 +298,6 @@ void Cia::Write(unsigned reg, u8 value, u64 now) {
       a_.latch = static_cast<u16>((a_.latch & 0xFF00) | value);
       break;
     case kTimerAHi:
-      // The high byte of a stopped timer's latch also loads the counter.
       a_.latch = static_cast<u16>((a_.latch & 0x00FF) | value << 8);
       load_if_stopped(a_);
       break;
@@ -218,13 +318,11 @@ void Cia::Write(unsigned reg, u8 value, u64 now) {
       } else {
         mask_ &= static_cast<u8>(~value);
       }
-      if (flags_ & mask_) asserted_ = true;
+      if (flags_ & mask_) Raise(0, now);
       break;
     case kControlA:
     case kControlB: {
-      Timer& t = reg == kControlA ? a_ : b_;
-      if (value & kForceLoad) t.counter = t.latch;
-      t.control = static_cast<u8>(value & ~kForceLoad);
+      (reg == kControlA ? a_ : b_).Control(value, now);
       break;
     }
     default:
@@ -242,7 +340,11 @@ void Vic::Update(u64 now) {
     const u64 phase = u64{compare_} * kLineCycles;
     // The first start of the compare line after last_.
     const u64 frames = last_ < phase ? 0 : (last_ - phase) / kFrameCycles + 1;
-    if (phase + frames * kFrameCycles <= now) flags_ |= 0x01;
+    const u64 start = phase + frames * kFrameCycles;
+    if (start <= now) {
+      if (!(flags_ & mask_ & 0x01)) line_at_ = start;
+      flags_ |= 0x01;
+    }
   }
   last_ = now;
 }
@@ -316,6 +418,7 @@ void Vic::Write(unsigned reg, u8 value, u64 now) {
       flags_ &= static_cast<u8>(~value);  // 1 bits acknowledge
       break;
     case kIrqMask:
+      if ((flags_ & mask_) == 0) line_at_ = now;
       mask_ = value & 0x0F;
       break;
     default:
@@ -475,7 +578,16 @@ SidRegisters RealTimeModel::sid(int chip) const {
 }
 
 u64 RealTimeModel::NextEvent() const {
-  return std::min({cia1_.NextEvent(), cia2_.NextEvent(), vic_.NextEvent(now_)});
+  // The CPU can take an interrupt kInterruptDelay cycles after its line goes low: a line that
+  // goes low later, or one that is low and still in its delay.
+  u64 next = std::min({cia1_.NextEvent(), cia2_.NextEvent(), vic_.NextEvent(now_)});
+  if (next != kNever) next += kInterruptDelay;
+  for (const u64 since : {irq_since_, nmi_edge_at_}) {
+    if (since != kNever && since + kInterruptDelay > now_) {
+      next = std::min(next, since + kInterruptDelay);
+    }
+  }
+  return next;
 }
 
 void RealTimeModel::Start(u8 subtune, bool cia_timed) {
@@ -564,6 +676,7 @@ void RealTimeModel::DriverCall() {
     if (!play) vic_.Write(kIrqFlags, 0x0F, now_);
   }
   irq_line_ = false;
+  irq_since_ = kNever;
   if (!play) return;
   // The interrupt's own pushes, then a call of the play routine that returns to our driver.
   c.Push(static_cast<u8>(c.pc >> 8));
@@ -600,11 +713,15 @@ void RealTimeModel::DriverReturn() {
 
 void RealTimeModel::CheckInterrupts() {
   Cpu6502& c = *cpu_;
-  // NMI on the rising edge of CIA 2's output; IRQ while CIA 1's or the VIC's is on.
-  const bool nmi = cia2_.Interrupt(now_);
-  const bool nmi_edge = nmi && !nmi_line_;
-  nmi_line_ = nmi;
-  irq_line_ = cia1_.Interrupt(now_) || vic_.Interrupt(now_);
+  // NMI on the falling edge of CIA 2's output; IRQ while CIA 1's or the VIC's is low. Either
+  // is taken once it has been low for kInterruptDelay cycles.
+  const u64 nmi_since = cia2_.LineSince(now_);
+  if (nmi_since != kNever && !nmi_line_) nmi_edge_at_ = nmi_since;
+  nmi_line_ = nmi_since != kNever;
+  irq_since_ = std::min(cia1_.LineSince(now_), vic_.LineSince(now_));
+  irq_line_ = irq_since_ != kNever;
+  const bool nmi_edge = nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_;
+  const bool irq = irq_line_ && irq_since_ + kInterruptDelay <= now_;
   const auto own_interrupt = [&] {
     if (!interrupted_ || c.sp >= interrupt_sp_) {
       interrupted_ = true;
@@ -612,10 +729,11 @@ void RealTimeModel::CheckInterrupts() {
     }
   };
   if (nmi_edge) {
+    nmi_edge_at_ = kNever;
     own_interrupt();
     now_ = c.Interrupt(*this, 0xFFFA, now_);
     frame_used_ += 7;
-  } else if (irq_line_ && !(c.p & kFlagI)) {
+  } else if (irq && !(c.p & kFlagI)) {
     if (drive_ == Drive::kOwnInterrupt) {
       own_interrupt();
       now_ = c.Interrupt(*this, 0xFFFE, now_);
@@ -637,8 +755,10 @@ void RealTimeModel::RunTo(u64 end) {
     const u64 next = std::min(end, NextEvent());
     if (c.pc == kIdle) init_returned_ = true;
     if (c.pc == kIdle || SelfLoop()) {
-      // Nothing but an interrupt can change anything before the next event.
-      now_ = std::max(now_, next);
+      // Nothing but an interrupt can change anything before the next event. The loop is one
+      // 3-cycle instruction (a JMP or a taken branch to itself): on to the first of its ends
+      // at or after the event.
+      if (next > now_) now_ += (next - now_ + 2) / 3 * 3;
       if (c.pc == kIdle && drive_ == Drive::kOwnInterrupt && !tune_.rsid) {
         c.p &= static_cast<u8>(~kFlagI);  // a PSID's init returned: interrupts on
       }

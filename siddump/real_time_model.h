@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI, CIA 1 and CIA
-// 2 (timers, interrupt control, ports and time of day that answer plausibly; the chips' own
-// delays of a cycle or two at timer start, force load and interrupt are left out), the VIC-II
+// 2 (timers and interrupt control with the chips' own delays, ports and time of day that
+// answer plausibly), the 6510's interrupt latency, the VIC-II
 // as a clock (312 lines of 63 cycles, the raster registers and the raster interrupt, and the
 // bad lines that stop the CPU; sprite fetches are left out), the SID's registers, 64 KB of RAM
 // with the $01 port's banking, and a small KERNAL stand-in of our own (interrupt entry and
@@ -46,20 +46,38 @@ inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max(
 inline constexpr std::uint32_t kBadLineStop = 12;
 inline constexpr std::uint32_t kBadLineCycles = 43;
 
+// The 6510 takes an interrupt only at the end of an instruction, and only if the line was low
+// in the instruction's next-to-last cycle, where it samples it. An interrupt therefore follows
+// the first instruction that ends at least this many cycles after the line went low.
+inline constexpr std::uint64_t kInterruptDelay = 2;
+
 // One 6526. Time is the C64's cycle count; every access names it, and the chip catches up
 // from its last access by arithmetic, so a timer costs nothing between accesses.
+//
+// The chip's own delays, as the 6526 has them (a write lands in the cycle of its bus access):
+// - a start written in cycle t counts from cycle t+3, a stop lets the counter count through
+//   cycle t+2;
+// - a force load written in cycle t (or the high latch byte written to a stopped timer) loads
+//   the counter in cycle t+2, and the counter does not count in the cycle after a load;
+// - an underflow happens in the cycle in which the counter would reach 0: it reloads the
+//   latch there and holds it a cycle, so a running timer underflows every latch + 1 cycles
+//   (2 for a latch of 0 or 1) and never reads 0;
+// - the interrupt output goes low one cycle after the underflow (the 6526; the later 6526A
+//   has no such delay).
 class Cia {
  public:
   std::uint8_t Read(unsigned reg, std::uint64_t now);  // reading the ICR ($0D) clears it
   void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
   // The chip's interrupt output: on once a flagged source is enabled in the mask, and on until
   // the ICR is read (disabling the source again does not switch it off).
-  bool Interrupt(std::uint64_t now) {
+  bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
+  // The cycle in which the output went on, when it is on at `now`; else kNever.
+  std::uint64_t LineSince(std::uint64_t now) {
     Update(now);
-    return asserted_;
+    return line_at_ <= now ? line_at_ : kNever;
   }
-  // The earliest cycle after `now` at which the interrupt output may switch on; kNever when no
-  // enabled source is running.
+  // The earliest cycle after the last access at which the output may switch on; kNever when
+  // it is on already or no enabled source is running.
   std::uint64_t NextEvent() const;
 
   void Update(std::uint64_t now);
@@ -69,18 +87,34 @@ class Cia {
     std::uint16_t latch = 0xFFFF;
     std::uint16_t counter = 0xFFFF;
     std::uint8_t control = 0;  // bit 0 start, bit 3 one-shot, bits 5-6 input
-    // Counts the given number of clocks; returns the underflows.
-    std::uint64_t Count(std::uint64_t clocks);
-    std::uint64_t ClocksToUnderflow() const { return std::uint64_t{counter} + 1; }
+    // The cycles in which the counter may count: from start_at through stop_at.
+    std::uint64_t start_at = kNever;
+    std::uint64_t stop_at = kNever;
+    std::uint64_t load_at = kNever;  // a force load under way
+    std::uint64_t dead_at = kNever;  // the cycle after a load, which does not count
+    // Starts or stops the timer by a write in cycle `now`, and loads it two cycles later.
+    void Control(std::uint8_t value, std::uint64_t now);
+    // Counts the cycles (from, to] in which the timer counts cycles; returns the underflows
+    // and lowers `first_underflow` to the cycle of the first.
+    std::uint64_t Advance(std::uint64_t from, std::uint64_t to, std::uint64_t& first_underflow);
+    // Counts `n` clocks in the cycles first .. first + n - 1, none of them dead.
+    std::uint64_t Count(std::uint64_t first, std::uint64_t n, std::uint64_t& first_underflow);
+    // Applies a load due by `now` (a timer that does not count cycles).
+    void LoadBy(std::uint64_t now);
+    // Counts `n` underflows of the other timer (timer B counting timer A).
+    std::uint64_t CountEvents(std::uint64_t n);
+    // The first cycle after `from` with an underflow; kNever if none comes by itself.
+    std::uint64_t NextUnderflow(std::uint64_t from) const;
   };
-  bool ACountsCycles() const { return (a_.control & 0x21) == 0x01; }
-  bool BCountsCycles() const { return (b_.control & 0x61) == 0x01; }
+  bool ACountsCycles() const { return (a_.control & 0x20) == 0; }
+  bool BCountsCycles() const { return (b_.control & 0x60) == 0; }
   bool BCountsA() const { return (b_.control & 0x41) == 0x41; }
+  void Raise(std::uint8_t flags, std::uint64_t at);
 
   Timer a_, b_;
   std::uint8_t flags_ = 0;  // ICR bits 0-4 as raised
   std::uint8_t mask_ = 0;
-  bool asserted_ = false;               // ICR bit 7
+  std::uint64_t line_at_ = kNever;      // the output goes on (ICR bit 7) in this cycle
   std::array<std::uint8_t, 4> port_{};  // PRA, PRB, DDRA, DDRB
   std::uint8_t serial_ = 0;
   std::uint64_t last_ = 0;
@@ -91,9 +125,12 @@ class Vic {
  public:
   std::uint8_t Read(unsigned reg, std::uint64_t now);
   void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
-  bool Interrupt(std::uint64_t now) {
+  bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
+  // The cycle in which the output went on (the raster line's start, or the enabling write),
+  // when it is on at `now`; else kNever.
+  std::uint64_t LineSince(std::uint64_t now) {
     Update(now);
-    return (flags_ & mask_) != 0;
+    return (flags_ & mask_) != 0 ? line_at_ : kNever;
   }
   std::uint64_t NextEvent(std::uint64_t now) const;
   void Update(std::uint64_t now);
@@ -109,6 +146,7 @@ class Vic {
   unsigned compare_ = 0;    // raster compare line, 9 bits
   std::uint8_t flags_ = 0;  // $D019 bits 0-3
   std::uint8_t mask_ = 0;   // $D01A bits 0-3
+  std::uint64_t line_at_ = 0;
   std::uint64_t last_ = 0;
 };
 
@@ -159,8 +197,10 @@ class RealTimeModel {
   static constexpr bool kPlainWrites = false;
   static constexpr bool kSelfLoops = true;
   void self_loop() { deadline = 0; }
+  // The CPU names the cycle at the end of the instruction; its data access takes the last
+  // cycle (a read-modify-write's writes the last two), which is what the chips see.
   std::uint8_t read(std::uint16_t addr, std::uint64_t now) {
-    if ((addr >> 12) == 0xD && io_visible_) return IoRead(addr, now);
+    if ((addr >> 12) == 0xD && io_visible_) return IoRead(addr, now - 1);
     return mem_[addr];
   }
   void write(std::uint16_t addr, std::uint8_t value, std::uint64_t now) {
@@ -171,7 +211,7 @@ class RealTimeModel {
         sids_[0][addr & 0x1F] = value;
         return;
       }
-      HighWrite(addr, value, now);
+      HighWrite(addr, value, now - 1);
     } else {
       mem_[addr] = value;
       if (addr < 2) PortWritten();
@@ -227,7 +267,9 @@ class RealTimeModel {
   bool kernal_visible_ = false;
   bool io_visible_ = false;
   bool irq_line_ = false;
+  std::uint64_t irq_since_ = kNever;  // the IRQ line is low since this cycle
   bool nmi_line_ = false;
+  std::uint64_t nmi_edge_at_ = kNever;  // an NMI edge not yet taken
   Drive drive_ = Drive::kOwnInterrupt;
   std::uint16_t play_ = 0;
   int in_driver_ = 0;             // nested play calls of our driver

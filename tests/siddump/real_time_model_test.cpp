@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,36 +20,57 @@ using test::Bytes;
 
 // --- CIA alone ------------------------------------------------------------------------------
 
-// Timer A with latch 100 started at cycle 1000 counts 100, 99, ... 0 and underflows on the
-// next cycle: 101 cycles a period.
-TEST(Cia, TimerUnderflowRaisesTheInterruptOnItsCycle) {
+// Timer A with latch 100, started with a force load written in cycle 1000: the load lands in
+// cycle 1002, the counter holds it a cycle and counts from 1004; it underflows where it would
+// reach 0 (reloading, so 0 is never read) and pulls the interrupt line a cycle later.
+TEST(Cia, TimerUnderflowRaisesTheInterruptACycleLater) {
   Cia cia;
   cia.Write(0x04, 100, 0);
   cia.Write(0x05, 0, 0);
   cia.Write(0x0D, 0x81, 0);     // enable timer A's interrupt
   cia.Write(0x0E, 0x11, 1000);  // start, force load
-  EXPECT_EQ(cia.NextEvent(), 1101u);
-  EXPECT_FALSE(cia.Interrupt(1100));
-  EXPECT_EQ(cia.Read(0x04, 1100), 0);
-  EXPECT_TRUE(cia.Interrupt(1101));
-  EXPECT_EQ(cia.Read(0x04, 1101), 100);  // reloaded from the latch
+  EXPECT_EQ(cia.NextEvent(), 1104u);
+  EXPECT_EQ(cia.Read(0x04, 1003), 100);
+  EXPECT_EQ(cia.Read(0x04, 1004), 99);
+  EXPECT_EQ(cia.Read(0x04, 1102), 1);
+  EXPECT_FALSE(cia.Interrupt(1103));
+  EXPECT_EQ(cia.Read(0x04, 1103), 100);  // reloaded from the latch
+  EXPECT_TRUE(cia.Interrupt(1104));
+  EXPECT_EQ(cia.LineSince(1104), 1104u);
+  EXPECT_EQ(cia.Read(0x04, 1104), 100);  // held for a cycle after the reload
+  EXPECT_EQ(cia.Read(0x04, 1105), 99);
   // Reading the ICR names the source with bit 7 and clears it.
-  EXPECT_EQ(cia.Read(0x0D, 1102), 0x81);
-  EXPECT_FALSE(cia.Interrupt(1102));
-  EXPECT_EQ(cia.Read(0x0D, 1103), 0x00);
-  // Continuous: the next underflow one period later.
-  EXPECT_EQ(cia.NextEvent(), 1202u);
-  EXPECT_FALSE(cia.Interrupt(1201));
-  EXPECT_TRUE(cia.Interrupt(1202));
+  EXPECT_EQ(cia.Read(0x0D, 1106), 0x81);
+  EXPECT_FALSE(cia.Interrupt(1106));
+  EXPECT_EQ(cia.Read(0x0D, 1107), 0x00);
+  // Continuous: the next underflow one period (latch + 1) later.
+  EXPECT_EQ(cia.NextEvent(), 1205u);
+  EXPECT_FALSE(cia.Interrupt(1204));
+  EXPECT_TRUE(cia.Interrupt(1205));
+}
+
+// A start counts from the third cycle after its write, a stop lets two more cycles count.
+TEST(Cia, StartAndStopTakeEffectLate) {
+  Cia cia;
+  cia.Write(0x04, 200, 0);
+  cia.Write(0x05, 0, 0);       // a stopped timer's high byte loads the counter
+  cia.Write(0x0E, 0x01, 100);  // start
+  EXPECT_EQ(cia.Read(0x04, 102), 200);
+  EXPECT_EQ(cia.Read(0x04, 103), 199);
+  cia.Write(0x0E, 0x00, 110);  // stop: counts in 111 and 112
+  EXPECT_EQ(cia.Read(0x0E, 111) & 0x01, 0x00);
+  EXPECT_EQ(cia.Read(0x04, 112), 190);
+  EXPECT_EQ(cia.Read(0x04, 500), 190);
 }
 
 TEST(Cia, OneShotStopsAfterItsUnderflow) {
   Cia cia;
   cia.Write(0x04, 10, 0);
   cia.Write(0x05, 0, 0);
-  cia.Write(0x0E, 0x19, 0);  // start, one-shot, force load
-  EXPECT_EQ(cia.Read(0x0D, 11) & 0x01, 0x01);
-  EXPECT_EQ(cia.Read(0x0E, 12) & 0x01, 0x00);  // stopped
+  cia.Write(0x0E, 0x19, 0);  // start, one-shot, force load: underflow in cycle 13
+  EXPECT_EQ(cia.Read(0x0D, 12) & 0x01, 0x00);
+  EXPECT_EQ(cia.Read(0x0D, 13) & 0x01, 0x01);
+  EXPECT_EQ(cia.Read(0x0E, 14) & 0x01, 0x00);  // stopped
   EXPECT_EQ(cia.Read(0x04, 500), 10);          // holds the latch
   EXPECT_EQ(cia.Read(0x0D, 500), 0x00);        // no second underflow
 }
@@ -57,14 +79,14 @@ TEST(Cia, MaskedSourceFlagsWithoutInterrupt) {
   Cia cia;
   cia.Write(0x04, 10, 0);
   cia.Write(0x05, 0, 0);
-  cia.Write(0x0E, 0x11, 0);
+  cia.Write(0x0E, 0x11, 0);            // underflows in cycles 13, 24, ... 101, 112
   EXPECT_EQ(cia.NextEvent(), kNever);  // nothing enabled: no event to stop for
   EXPECT_FALSE(cia.Interrupt(100));
   EXPECT_EQ(cia.Read(0x0D, 100), 0x01);  // flagged, bit 7 clear
-  // Enabling a source that is already flagged switches the output on at once.
-  cia.Read(0x0D, 0);
+  // Enabling a source that is already flagged pulls the line a cycle after the write.
   EXPECT_FALSE(cia.Interrupt(105));
-  cia.Write(0x0D, 0x81, 111);
+  cia.Write(0x0D, 0x81, 110);
+  EXPECT_FALSE(cia.Interrupt(110));
   EXPECT_TRUE(cia.Interrupt(111));
 }
 
@@ -74,25 +96,25 @@ TEST(Cia, OutputStaysOnUntilTheIcrIsRead) {
   cia.Write(0x05, 0, 0);
   cia.Write(0x0D, 0x81, 0);
   cia.Write(0x0E, 0x11, 0);
-  EXPECT_TRUE(cia.Interrupt(11));
-  cia.Write(0x0D, 0x01, 12);  // disabling the source does not release the line
-  EXPECT_TRUE(cia.Interrupt(13));
-  EXPECT_EQ(cia.Read(0x0D, 14), 0x81);
-  EXPECT_FALSE(cia.Interrupt(15));
+  EXPECT_TRUE(cia.Interrupt(14));
+  cia.Write(0x0D, 0x01, 15);  // disabling the source does not release the line
+  EXPECT_TRUE(cia.Interrupt(16));
+  EXPECT_EQ(cia.Read(0x0D, 17), 0x81);
+  EXPECT_FALSE(cia.Interrupt(18));
 }
 
 TEST(Cia, TimerBCountsTimerAUnderflows) {
   Cia cia;
-  cia.Write(0x04, 9, 0);  // A: 10 cycles a period
+  cia.Write(0x04, 9, 0);  // A: underflows in cycles 12, 22, 32
   cia.Write(0x05, 0, 0);
   cia.Write(0x06, 2, 0);  // B: 3 underflows of A
   cia.Write(0x07, 0, 0);
   cia.Write(0x0D, 0x82, 0);  // only B's interrupt
   cia.Write(0x0F, 0x51, 0);  // B: count A, start, force load
   cia.Write(0x0E, 0x11, 0);
-  EXPECT_FALSE(cia.Interrupt(29));
-  EXPECT_TRUE(cia.Interrupt(30));
-  EXPECT_EQ(cia.Read(0x0D, 30), 0x83);
+  EXPECT_FALSE(cia.Interrupt(32));
+  EXPECT_TRUE(cia.Interrupt(33));
+  EXPECT_EQ(cia.Read(0x0D, 33), 0x83);
 }
 
 // --- VIC alone ------------------------------------------------------------------------------
@@ -276,7 +298,98 @@ TEST(C64, BankingByThePort) {
   }
 }
 
-// The VIC's bad lines: a raster interrupt at line $2F times a fixed loop with CIA 1 timer B.
+// The CIA's and the CPU's own delays, as byte programs. Each row sets timer A of CIA 1 (or, for
+// NMI rows, CIA 2) to a latch and runs its code; the two values it leaves at $0004 and $0005
+// are those a PAL C64 leaves (checked against a cycle-exact emulation, libsidplayfp 2.4, with
+// our KERNAL stand-in). Timer rows read the counter 4 and 12 cycles after the write to the
+// control register. Interrupt rows start the timer, run a filler until the interrupt and read
+// the counter first thing in the handler: the value tells the cycles from the underflow to the
+// read, which vary with where the filler's instructions end.
+struct DelayCase {
+  const char* name;
+  bool nmi;
+  std::uint8_t latch;
+  Bytes code;         // after the latch is set
+  std::uint8_t read;  // at $0004
+};
+
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
+
+class CiaDelays : public testing::TestWithParam<DelayCase> {};
+
+const Bytes kReadTwice = {0xAD, 0x04, 0xDC, 0x8D, 0x04, 0x00,   // LDA $DC04; STA $0004
+                          0xAD, 0x04, 0xDC, 0x8D, 0x05, 0x00};  // LDA $DC04; STA $0005
+Bytes Repeat(const Bytes& code, int times) {
+  Bytes all;
+  for (int i = 0; i < times; ++i) all.insert(all.end(), code.begin(), code.end());
+  return all;
+}
+const Bytes kNops = Repeat({0xEA}, 120);
+const Bytes kIncs = Repeat({0xEE, 0x00, 0x20}, 40);  // INC $2000, 6 cycles each
+const Bytes kIrqStart = Cat({Sta(0xDC0D, 0x81), Sta(0xDC0E, 0x11), kCli});
+const Bytes kNmiStart = Cat({Sta(0xDD0D, 0x81), Sta(0xDD0E, 0x11)});
+
+TEST_P(CiaDelays, ValuesAsOnTheChip) {
+  const DelayCase& c = GetParam();
+  const std::uint16_t timer = c.nmi ? 0xDD04 : 0xDC04;
+  const std::uint16_t vector = c.nmi ? 0x0318 : 0x0314;
+  const Bytes setup = Cat({kSei, Sta(0xD011, 0x0B), Sta(0xDC0D, 0x7F), Sta(0xDD0D, 0x7F),
+                           Sta(0xDC0E, 0x00), Sta(0xDD0E, 0x00), Sta(vector, 0x00),
+                           Sta(vector + 1, 0x11), Sta(timer, c.latch), Sta(timer + 1, 0x00)});
+  const std::uint8_t lo = static_cast<std::uint8_t>(timer),
+                     hi = static_cast<std::uint8_t>(timer >> 8);
+  const Bytes irq_handler = {0xAD, lo,   hi,   0x8D, 0x04, 0x00,   // LDA timer; STA $0004
+                             0xA9, 0x7F, 0x8D, 0x0D, 0xDC,         // LDA #$7F; STA $DC0D
+                             0xAD, 0x0D, 0xDC, 0x4C, 0x81, 0xEA};  // LDA $DC0D; JMP $EA81
+  const Bytes nmi_handler = {0x48, 0x8A, 0x48, 0x98, 0x48,         // PHA TXA PHA TYA PHA
+                             0xAD, lo,   hi,   0x8D, 0x04, 0x00,   // LDA timer; STA $0004
+                             0xA9, 0x00, 0x8D, 0x0E, 0xDD,         // LDA #0; STA $DD0E
+                             0xAD, 0x0D, 0xDD,                     // LDA $DD0D
+                             0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40};  // PLA TAY PLA TAX PLA RTI
+  Tune t;
+  const auto c64 = Place({Cat({setup, c.code}), c.nmi ? nmi_handler : irq_handler}, t);
+  c64->RunTo(5000);
+  EXPECT_EQ(c64->cpu().mem[0x04], c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    C64, CiaDelays,
+    testing::Values(
+        // A start counts from the third cycle after its write; a force load lands in the
+        // second and the counter holds it a cycle; a stop lets two more cycles count.
+        DelayCase{"start with force load", false, 255, Cat({Sta(0xDC0E, 0x11), kReadTwice}), 254},
+        DelayCase{"start", false, 255, Cat({Sta(0xDC0E, 0x01), kReadTwice}), 253},
+        DelayCase{"stop", false, 255,
+                  Cat({Sta(0xDC0E, 0x01), {0xEA, 0xEA}, Sta(0xDC0E, 0x00), kReadTwice}), 245},
+        DelayCase{"force load of a running timer", false, 255,
+                  Cat({Sta(0xDC0E, 0x01), Repeat({0xEA}, 5), Sta(0xDC0E, 0x11), kReadTwice}), 254},
+        // The line goes low a cycle after the underflow; the CPU takes it after the first
+        // instruction that ends two cycles or more later.
+        DelayCase{"IRQ in NOPs, latch 100", false, 100, Cat({kIrqStart, kNops}), 58},
+        DelayCase{"IRQ in NOPs, latch 101", false, 101, Cat({kIrqStart, kNops}), 60},
+        DelayCase{"IRQ in NOPs, latch 102", false, 102, Cat({kIrqStart, kNops}), 60},
+        DelayCase{"IRQ in JMP *, latch 100", false, 100, kIrqStart, 57},
+        DelayCase{"IRQ in JMP *, latch 101", false, 101, kIrqStart, 59},
+        DelayCase{"IRQ in JMP *, latch 102", false, 102, kIrqStart, 61},
+        DelayCase{"IRQ in INC abs, latch 100", false, 100, Cat({kIrqStart, kIncs}), 54},
+        DelayCase{"IRQ in INC abs, latch 101", false, 101, Cat({kIrqStart, kIncs}), 56},
+        DelayCase{"IRQ in INC abs, latch 102", false, 102, Cat({kIrqStart, kIncs}), 58},
+        DelayCase{"NMI in NOPs, latch 100", true, 100, Cat({kNmiStart, kNops}), 67},
+        DelayCase{"NMI in NOPs, latch 101", true, 101, Cat({kNmiStart, kNops}), 69},
+        DelayCase{"NMI in JMP *, latch 100", true, 100, kNmiStart, 68},
+        DelayCase{"NMI in JMP *, latch 101", true, 101, kNmiStart, 67},
+        DelayCase{"NMI in INC abs, latch 100", true, 100, Cat({kNmiStart, kIncs}), 65},
+        DelayCase{"NMI in INC abs, latch 102", true, 102, Cat({kNmiStart, kIncs}), 69}),
+    [](const testing::TestParamInfo<DelayCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return name;
+    });
+
+// The VIC's bad lines: a raster interrupt at line $2F times a fixed loop with CIA 1 timer B,
+// started and stopped around it (a running timer's two bytes cannot be read at one time).
 // With the screen on (y-scroll 3) the loop crosses the 22 bad lines $33, $3B, ... $DB, and the
 // VIC takes 40 to 43 cycles in each: 43 here, as the loop reads in the cycle the VIC asks for
 // the bus. With the screen off, none.
@@ -299,29 +412,26 @@ TEST(C64, BadLinesStopTheCpu) {
     SCOPED_TRACE(c.name);
     Tune t;
     const Bytes handler = {
-        0xAD, 0x06, 0xDC, 0x85, 0x04,  // LDA $DC06; STA $04: timer B, low byte
-        0xAD, 0x07, 0xDC, 0x85, 0x05,  // LDA $DC07; STA $05
+        0xA9, 0x11, 0x8D, 0x0F, 0xDC,  // LDA #$11; STA $DC0F: timer B from $FFFF
         0xA0, 0x08,                    // LDY #8
         0xA2, 0x00,                    // outer: LDX #0
         0xCA, 0xD0, 0xFD,              // inner: DEX; BNE inner
         0x88, 0xD0, 0xF8,              // DEY; BNE outer
+        0xA9, 0x00, 0x8D, 0x0F, 0xDC,  // LDA #0; STA $DC0F: stopped, to be read
         0xAD, 0x06, 0xDC, 0x85, 0x06,  // LDA $DC06; STA $06
         0xAD, 0x07, 0xDC, 0x85, 0x07,  // LDA $DC07; STA $07
         0xA9, 0x00, 0x8D, 0x1A, 0xD0,  // LDA #0; STA $D01A: once
         0xEE, 0x19, 0xD0,              // INC $D019
         0x4C, 0x81, 0xEA,              // JMP $EA81
     };
-    const auto c64 =
-        Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0xD011, c.control), Sta(0xD012, c.line),
-                    Sta(0xD01A, 0x01), Sta(0x0314, 0x00), Sta(0x0315, 0x11), Sta(0xDC06, 0xFF),
-                    Sta(0xDC07, 0xFF), Sta(0xDC0F, 0x01), kCli}),
-               handler},
-              t);
+    const auto c64 = Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0xD011, c.control),
+                                 Sta(0xD012, c.line), Sta(0xD01A, 0x01), Sta(0x0314, 0x00),
+                                 Sta(0x0315, 0x11), Sta(0xDC06, 0xFF), Sta(0xDC07, 0xFF), kCli}),
+                            handler},
+                           t);
     c64->RunTo(2 * kFrameCycles);
     const auto& mem = c64->cpu().mem;
-    const unsigned start = mem[0x04] | mem[0x05] << 8;
-    const unsigned end = mem[0x06] | mem[0x07] << 8;
-    const unsigned elapsed = (start - end) & 0xFFFF;
+    const unsigned elapsed = 0xFFFF - (mem[0x06] | mem[0x07] << 8);
     if (c.control == 0x0B) screen_off = elapsed;
     EXPECT_EQ(elapsed, screen_off + c.stolen) << elapsed;
   }
