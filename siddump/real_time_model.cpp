@@ -10,7 +10,7 @@
 
 namespace siddump {
 
-static_assert(cpu_detail::TimedCpuHost<RealTimeModel>,
+static_assert(cpu_detail::TimedCpuHost<RealTimeBus>,
               "the real-time C64 is a host that runs are timed against");
 namespace {
 
@@ -475,8 +475,10 @@ int RealTimeModel::ExtraSid(u16 addr) const {
 
 void RealTimeModel::SidWrite(int chip, u16 addr, u8 value) {
   sids_[static_cast<std::size_t>(chip)][addr & 0x1F] = value;
-  if (watch_gates && chip == watched_chip) {
-    gates_.Write(static_cast<u16>(0xD400 | (addr & 0x1F)), value);
+  if (gate_watch != nullptr) {
+    const u16 base =
+        chip == 0 ? tovarel::kFirstSidAddress : tune_.chips.address[static_cast<std::size_t>(chip)];
+    gate_watch->Write(static_cast<u16>(base | (addr & 0x1F)), value);
   }
 }
 
@@ -731,12 +733,12 @@ void RealTimeModel::CheckInterrupts() {
   if (nmi_edge) {
     nmi_edge_at_ = kNever;
     own_interrupt();
-    now_ = c.Interrupt(*this, 0xFFFA, now_);
+    now_ = c.Interrupt(bus(), 0xFFFA, now_);
     frame_used_ += 7;
   } else if (irq && !(c.p & kFlagI)) {
     if (drive_ == Drive::kOwnInterrupt) {
       own_interrupt();
-      now_ = c.Interrupt(*this, 0xFFFE, now_);
+      now_ = c.Interrupt(bus(), 0xFFFE, now_);
       frame_used_ += 7;
     } else {
       DriverCall();
@@ -778,7 +780,7 @@ void RealTimeModel::RunTo(u64 end) {
     for (u64 stop = bad;;) {
       const u64 until = std::min(next, stop);
       deadline = until;
-      now_ = c.RunUntil(*this, now_);
+      now_ = c.RunUntil(bus(), now_);
       if (now_ < stop) break;
       // The instruction under way at the stop cycle ends the stolen cycles later.
       bad_line_done_ = stop;

@@ -150,7 +150,33 @@ class Vic {
   std::uint64_t last_ = 0;
 };
 
-class RealTimeModel {
+class RealTimeModel;
+
+// The CPU's host on the real-time C64 (cpu_detail::TimedCpuHost): the accesses, traps and
+// deadline that the CPU's run loop calls. RealTimeModel derives from it privately and hands it
+// only to its own CPU, so that the model's public face is what its callers use.
+class RealTimeBus {
+ public:
+  static constexpr bool kDoubleWrite = true;
+  static constexpr bool kPlainReads = false;
+  static constexpr bool kPlainWrites = false;
+  static constexpr bool kSelfLoops = true;
+  void self_loop() { deadline = 0; }
+  // The CPU names the cycle at the end of the instruction; its data access takes the last
+  // cycle (a read-modify-write's writes the last two), which is what the chips see.
+  std::uint8_t read(std::uint16_t addr, std::uint64_t now);
+  void write(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
+  void i_cleared();
+  bool trap(std::uint16_t pc) const;
+  std::uint64_t deadline = 0;
+  static constexpr unsigned trap_page = 0xDF;
+
+ private:
+  RealTimeModel& machine();
+  const RealTimeModel& machine() const;
+};
+
+class RealTimeModel : private RealTimeBus {
  public:
   explicit RealTimeModel(const Tune& tune);
 
@@ -178,11 +204,10 @@ class RealTimeModel {
   // Cycles in the frame that the CPU spent outside the idle loop: the tune's code, the
   // interrupt entries and our stand-in's handlers.
   std::uint32_t frame_cycles() const { return frame_used_; }
-  // Gate-ons seen in the control registers of chip `watched_chip` during the frame, when
-  // watch_gates is set.
-  GateWatch& gates() { return gates_; }
-  bool watch_gates = false;
-  int watched_chip = 0;
+  // When set, every write to a SID chip's registers is reported here at the chip's own
+  // address (the first chip's mirrors at $D400-$D41F), so that a gate switched on and off again
+  // within one frame is seen; the watch picks its chip by address.
+  GateWatch* gate_watch = nullptr;
 
   Cpu6502& cpu() { return *cpu_; }
   std::uint64_t now() const { return now_; }
@@ -191,41 +216,8 @@ class RealTimeModel {
   // For tests: run to the given cycle (interrupts and idle as in RunFrame).
   void RunTo(std::uint64_t end);
 
-  // Host interface of the CPU (see cpu_detail::CpuHost and TimedCpuHost).
-  static constexpr bool kDoubleWrite = true;
-  static constexpr bool kPlainReads = false;
-  static constexpr bool kPlainWrites = false;
-  static constexpr bool kSelfLoops = true;
-  void self_loop() { deadline = 0; }
-  // The CPU names the cycle at the end of the instruction; its data access takes the last
-  // cycle (a read-modify-write's writes the last two), which is what the chips see.
-  std::uint8_t read(std::uint16_t addr, std::uint64_t now) {
-    if ((addr >> 12) == 0xD && io_visible_) return IoRead(addr, now - 1);
-    return mem_[addr];
-  }
-  void write(std::uint16_t addr, std::uint8_t value, std::uint64_t now) {
-    if (addr >= 0xD000) {
-      // The SID's registers take the most writes of all I/O (sample players write them in a
-      // loop), so they are stored here without the I/O dispatch.
-      if ((addr & 0xFC00) == 0xD400 && io_visible_ && !extra_sids_ && !watch_gates) {
-        sids_[0][addr & 0x1F] = value;
-        return;
-      }
-      HighWrite(addr, value, now - 1);
-    } else {
-      mem_[addr] = value;
-      if (addr < 2) PortWritten();
-    }
-  }
-  void i_cleared() {
-    if (irq_line_) deadline = 0;
-  }
-  bool trap(std::uint16_t pc) const {
-    return pc == kIdle || (pc == kDriverReturn && in_driver_ > 0) || pc == kBrkTrap;
-  }
-  std::uint64_t deadline = 0;
-  static constexpr unsigned trap_page = 0xDF;
-
+ private:
+  friend class RealTimeBus;
   // The idle loop's address, and where a play call of our PSID driver returns to. Both lie in
   // the I/O expansion page, where no tune keeps code; the machine recognises them by address.
   static constexpr std::uint16_t kIdle = 0xDF00;
@@ -237,7 +229,7 @@ class RealTimeModel {
   // routine does not return (JMP *, a JSR to itself), and the dump ends with an error.
   static constexpr std::uint32_t kStuckPlayFrames = 10;
 
- private:
+  RealTimeBus& bus() { return *this; }
   std::uint8_t IoRead(std::uint16_t addr, std::uint64_t now);
   void HighWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
   void IoWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
@@ -262,7 +254,6 @@ class RealTimeModel {
   std::array<std::uint8_t, 0x400> color_{};
   Cia cia1_, cia2_;
   Vic vic_;
-  GateWatch gates_;
   bool extra_sids_ = false;  // the header declares a second or third SID
   bool kernal_visible_ = false;
   bool io_visible_ = false;
@@ -285,6 +276,43 @@ class RealTimeModel {
   std::uint32_t frame_used_ = 0;
   std::uint64_t bad_line_done_ = 0;  // the stop cycle of the last bad line that held the CPU
 };
+
+inline RealTimeModel& RealTimeBus::machine() { return static_cast<RealTimeModel&>(*this); }
+inline const RealTimeModel& RealTimeBus::machine() const {
+  return static_cast<const RealTimeModel&>(*this);
+}
+
+inline std::uint8_t RealTimeBus::read(std::uint16_t addr, std::uint64_t now) {
+  RealTimeModel& m = machine();
+  if ((addr >> 12) == 0xD && m.io_visible_) return m.IoRead(addr, now - 1);
+  return m.mem_[addr];
+}
+
+inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint64_t now) {
+  RealTimeModel& m = machine();
+  if (addr >= 0xD000) {
+    // The SID's registers take the most writes of all I/O (sample players write them in a
+    // loop), so they are stored here without the I/O dispatch.
+    if ((addr & 0xFC00) == 0xD400 && m.io_visible_ && !m.extra_sids_ && m.gate_watch == nullptr) {
+      m.sids_[0][addr & 0x1F] = value;
+      return;
+    }
+    m.HighWrite(addr, value, now - 1);
+  } else {
+    m.mem_[addr] = value;
+    if (addr < 2) m.PortWritten();
+  }
+}
+
+inline void RealTimeBus::i_cleared() {
+  if (machine().irq_line_) deadline = 0;
+}
+
+inline bool RealTimeBus::trap(std::uint16_t pc) const {
+  const RealTimeModel& m = machine();
+  return pc == RealTimeModel::kIdle || (pc == RealTimeModel::kDriverReturn && m.in_driver_ > 0) ||
+         pc == RealTimeModel::kBrkTrap;
+}
 
 // Our KERNAL stand-in, $E000-$FFFF: what the machine shows there while the KERNAL is banked
 // in. Also for other emulators, to run tunes with the same interrupt entry and exits.

@@ -73,8 +73,8 @@ std::string_view DriveText(RealTimeModel::Drive drive) {
 void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia_timed,
                   const NoteTable& notes, Writer& w, std::ostream& err) {
   const auto c64 = std::make_unique<RealTimeModel>(tune);
-  c64->watch_gates = o.gate_ons_in_frame;
-  c64->watched_chip = chip.index;
+  GateWatch gates(chip.address);
+  if (o.gate_ons_in_frame) c64->gate_watch = &gates;
   c64->Start(static_cast<std::uint8_t>(o.subtune), cia_timed);
   if (c64->init_limited()) Warn(err, msg::kInitLimit);
   Preamble(w, tune, o, notes[kMiddleC], chip, DriveText(c64->drive()));
@@ -83,7 +83,7 @@ void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia
   const std::uint64_t frames = std::uint64_t{o.first_frame} + o.frames();
   for (std::uint64_t frame = 0; frame < frames; ++frame) {
     c64->RunFrame();
-    const unsigned gate_ons = c64->gates().Take();  // none unless watched
+    const unsigned gate_ons = gates.Take();  // none unless watched
     if (frame >= o.first_frame) {
       table.Frame(c64->sid(chip.index), c64->frame_cycles(), gate_ons);
     }

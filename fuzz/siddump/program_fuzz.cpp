@@ -148,12 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     siddump::RealTimeModel c64(tune);
     c64.init_cycle_limit = kInitCycles;
-    c64.watch_gates = (kind & kWatchGates) != 0;
+    siddump::GateWatch real_time_gates;
+    c64.gate_watch = (kind & kWatchGates) ? &real_time_gates : nullptr;
     c64.Start(subtune, tune.cia_timed(1));
     siddump::TablePrinter table(options, siddump::BuiltInNotes(), writer);
     for (int frame = 0; frame < kFrames; ++frame) {
       c64.RunFrame();
-      table.Frame(c64.sid(), c64.frame_cycles(), c64.gates().Take());
+      table.Frame(c64.sid(), c64.frame_cycles(), real_time_gates.Take());
     }
   } catch (const siddump::Error&) {
     // a JAM, a BRK or a play call that does not return: the dump's errors

@@ -70,12 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     siddump::RealTimeModel c64(tune);
     c64.init_cycle_limit = 200'000;
-    c64.watch_gates = true;
+    siddump::GateWatch gates;
+    c64.gate_watch = &gates;
     c64.Start(0, (size & 4) != 0);
     siddump::TablePrinter real_time(options, siddump::BuiltInNotes(), writer);
     for (int frame = 0; frame < kFrames; ++frame) {
       c64.RunFrame();
-      real_time.Frame(c64.sid(), c64.frame_cycles(), c64.gates().Take());
+      real_time.Frame(c64.sid(), c64.frame_cycles(), gates.Take());
     }
   } catch (const siddump::Error&) {
     // a JAM: the dump's error
