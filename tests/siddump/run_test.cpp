@@ -55,8 +55,9 @@ constexpr std::string_view kUsage =
     "-?, -h, --help   this text\n"
     "--version        the program's version\n"
     "\n"
-    "The real-time C64 has CIA 1 and 2, the VIC-II's raster and its interrupt, $01 banking\n"
-    "and a KERNAL stand-in of our own (interrupt entry and exit, vectors), no ROM images.\n"
+    "The real-time C64 has CIA 1 and 2 (with the chips' own timer and interrupt delays),\n"
+    "the VIC-II's raster and its interrupt, $01 banking and a KERNAL stand-in of our own\n"
+    "(interrupt entry and exit, vectors), no ROM images.\n"
     "The VIC-II's bad lines stop the CPU for 43 cycles; sprite fetches are left out.\n";
 
 TEST(Run, PreambleAndSubtune) {
