@@ -509,9 +509,11 @@ u8 RealTimeModel::IoRead(u16 addr, u64 now) {
       }
     }
     case 0xDC:
-      return cia1_.Read(addr & 0x0F, now);
     case 0xDD:
-      return cia2_.Read(addr & 0x0F, now);
+      // Reading the ICR releases the interrupt line: the next interrupt is to be looked for
+      // again, from the next underflow on.
+      if ((addr & 0x0F) == kIcr) deadline = 0;
+      return (addr < 0xDD00 ? cia1_ : cia2_).Read(addr & 0x0F, now);
     case 0xDE:
     case 0xDF:
       return 0;  // no expansion port
@@ -715,11 +717,13 @@ void RealTimeModel::DriverReturn() {
 
 void RealTimeModel::CheckInterrupts() {
   Cpu6502& c = *cpu_;
-  // NMI on the falling edge of CIA 2's output; IRQ while CIA 1's or the VIC's is low. Either
+  // NMI on a falling edge of CIA 2's output; IRQ while CIA 1's or the VIC's is low. Either
   // is taken once it has been low for kInterruptDelay cycles.
+  // Every time the output goes low is an edge, also when it was released and went low again
+  // since the last look.
   const u64 nmi_since = cia2_.LineSince(now_);
-  if (nmi_since != kNever && !nmi_line_) nmi_edge_at_ = nmi_since;
-  nmi_line_ = nmi_since != kNever;
+  if (nmi_since != kNever && nmi_since != nmi_low_since_) nmi_edge_at_ = nmi_since;
+  nmi_low_since_ = nmi_since;
   irq_since_ = std::min(cia1_.LineSince(now_), vic_.LineSince(now_));
   irq_line_ = irq_since_ != kNever;
   const bool nmi_edge = nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_;

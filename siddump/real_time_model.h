@@ -258,9 +258,9 @@ class RealTimeModel : private RealTimeBus {
   bool kernal_visible_ = false;
   bool io_visible_ = false;
   bool irq_line_ = false;
-  std::uint64_t irq_since_ = kNever;  // the IRQ line is low since this cycle
-  bool nmi_line_ = false;
-  std::uint64_t nmi_edge_at_ = kNever;  // an NMI edge not yet taken
+  std::uint64_t irq_since_ = kNever;      // the IRQ line is low since this cycle
+  std::uint64_t nmi_low_since_ = kNever;  // CIA 2's output at the last look
+  std::uint64_t nmi_edge_at_ = kNever;    // an NMI edge not yet taken
   Drive drive_ = Drive::kOwnInterrupt;
   std::uint16_t play_ = 0;
   int in_driver_ = 0;             // nested play calls of our driver

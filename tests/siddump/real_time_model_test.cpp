@@ -240,24 +240,31 @@ TEST(C64, RasterInterruptReadsItsLine) {
 
 TEST(C64, NmiOnTheEdgeOnly) {
   // CIA 2 timer A every 1000 cycles raises NMI through $0318. A handler that acknowledges
-  // ($DD0D read) gets every one; one that does not leaves the output on: no second edge.
+  // ($DD0D read) gets every one, also while the main program is busy (the output goes low
+  // again with no look at the lines in between); one that does not leaves the output on: no
+  // second edge.
   struct Case {
     const char* name;
     Bytes handler;
+    bool busy;  // the main program loops through code of its own, not JMP *
     int count;
   };
+  const Bytes acknowledging = {0xE6, 0x02, 0x2C, 0x0D, 0xDD, 0x40};  // INC $02; BIT $DD0D; RTI
   const Case cases[] = {
-      {"acknowledged", {0xE6, 0x02, 0x2C, 0x0D, 0xDD, 0x40}, 9},  // INC $02; BIT $DD0D; RTI
-      {"not acknowledged", {0xE6, 0x02, 0x40}, 1},                // INC $02; RTI
+      {"acknowledged", acknowledging, false, 9},
+      {"acknowledged, main program busy", acknowledging, true, 9},
+      {"not acknowledged", {0xE6, 0x02, 0x40}, false, 1},  // INC $02; RTI
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Bytes main = Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0x0318, 0x00), Sta(0x0319, 0x11),
+                      Sta(0xDD04, 0xE7), Sta(0xDD05, 0x03), Sta(0xDD0D, 0x81), Sta(0xDD0E, 0x11)});
+    if (c.busy) {
+      const auto loop = static_cast<std::uint8_t>(main.size());
+      main.insert(main.end(), {0xE6, 0x03, 0x4C, loop, 0x10});  // loop: INC $03; JMP loop
+    }
     Tune t;
-    const auto c64 =
-        Place({Cat({kSei, Sta(0xDC0D, 0x7F), Sta(0x0318, 0x00), Sta(0x0319, 0x11),
-                    Sta(0xDD04, 0xE7), Sta(0xDD05, 0x03), Sta(0xDD0D, 0x81), Sta(0xDD0E, 0x11)}),
-               c.handler},
-              t);
+    const auto c64 = Place({main, c.handler}, t);
     c64->RunTo(10'000);  // NMI ignores the I flag
     EXPECT_EQ(c64->cpu().mem[0x02], c.count);
   }
