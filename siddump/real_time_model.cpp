@@ -134,6 +134,7 @@ u64 Cia::Timer::Count(u64 first, u64 n, u64& first_underflow) {
 }
 
 u64 Cia::Timer::Advance(u64 from, u64 to, u64& first_underflow) {
+  if (load_at == kNever && (start_at == kNever || start_at > to || stop_at <= from)) return 0;
   u64 underflows = 0;
   if (load_at > from && load_at <= to) {
     // The load takes the cycle's count, and an underflow in it, over.
@@ -178,11 +179,19 @@ u64 Cia::Timer::CountEvents(u64 n) {
 }
 
 u64 Cia::Timer::NextUnderflow(u64 from) const {
-  // A copy runs ahead far enough for a start, a load and a whole period.
-  Timer ahead = *this;
-  u64 first = kNever;
-  ahead.Advance(from, from + 0x10010, first);
-  return first;
+  if (start_at == kNever) return kNever;
+  if (load_at != kNever) {
+    // A load under way: a copy runs ahead far enough for it and a whole period.
+    Timer ahead = *this;
+    u64 first = kNever;
+    ahead.Advance(from, from + 0x10010, first);
+    return first;
+  }
+  // As Advance counts: from the first cycle that counts, the counter's clocks to 0.
+  u64 lo = std::max(from + 1, start_at);
+  if (dead_at == lo) ++lo;
+  const u64 underflow = lo + std::max<u64>(counter, 1) - 1;
+  return underflow <= stop_at ? underflow : kNever;
 }
 
 void Cia::Raise(u8 flags, u64 at) {
@@ -400,30 +409,33 @@ u8 Vic::Read(unsigned reg, u64 now) {
   }
 }
 
-void Vic::Write(unsigned reg, u8 value, u64 now) {
+bool Vic::Write(unsigned reg, u8 value, u64 now) {
   if (reg != kControl1 && reg != kRaster && reg != kIrqFlags && reg != kIrqMask) {
     regs_[reg] = value;  // colours, sprites, memory pointers: stored for reading back
-    return;
+    return false;
   }
   Update(now);
   switch (reg) {
-    case kControl1:
+    case kControl1: {
+      // Bit 7 is the compare line's bit 8; bit 4 switches the screen, and with it the bad
+      // lines, whose rows the y-scroll in bits 0-2 picks.
+      const u8 changed = regs_[reg] ^ value;
       regs_[reg] = value;
       compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
-      break;
-    case kRaster:
+      return (changed & 0x90) != 0 || ((value & 0x10) && (changed & 0x07));
+    }
+    case kRaster: {
+      const unsigned before = compare_;
       compare_ = (compare_ & 0x100) | value;
-      break;
+      return compare_ != before;
+    }
     case kIrqFlags:
       flags_ &= static_cast<u8>(~value);  // 1 bits acknowledge
-      break;
-    case kIrqMask:
+      return true;
+    default:  // kIrqMask
       if ((flags_ & mask_) == 0) line_at_ = now;
       mask_ = value & 0x0F;
-      break;
-    default:
-      regs_[reg] = value;
-      break;
+      return true;
   }
 }
 
@@ -528,12 +540,7 @@ void RealTimeModel::IoWrite(u16 addr, u8 value, u64 now) {
     case 0xD1:
     case 0xD2:
     case 0xD3:
-      vic_.Write(addr & 0x3F, value, now);
-      // The raster compare and the interrupt registers may move the next interrupt.
-      if (const unsigned reg = addr & 0x3F;
-          reg == kControl1 || reg == kRaster || reg == kIrqFlags || reg == kIrqMask) {
-        deadline = 0;
-      }
+      if (vic_.Write(addr & 0x3F, value, now)) deadline = 0;
       break;
     case 0xD4:
     case 0xD5:

@@ -124,7 +124,8 @@ class Cia {
 class Vic {
  public:
   std::uint8_t Read(unsigned reg, std::uint64_t now);
-  void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
+  // Returns whether the write may move the next raster interrupt or bad line.
+  bool Write(unsigned reg, std::uint8_t value, std::uint64_t now);
   bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
   // The cycle in which the output went on (the raster line's start, or the enabling write),
   // when it is on at `now`; else kNever.
