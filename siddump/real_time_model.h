@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI, CIA 1 and CIA
-// 2 (timers and interrupt control with the chips' own delays, ports and time of day that
-// answer plausibly), the 6510's interrupt latency, the VIC-II
-// as a clock (312 lines of 63 cycles, the raster registers and the raster interrupt, and the
-// bad lines that stop the CPU; sprite fetches are left out), the SID's registers, 64 KB of RAM
-// with the $01 port's banking, and a small KERNAL stand-in of our own (interrupt entry and
-// exit, the RAM vectors $0314/$0316/$0318, the hardware vectors), no ROM image.
+// A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI taken where the
+// 6510 takes them, CIA 1 and CIA 2 (timers and interrupt control with the chips' own delays,
+// ports and time of day that answer plausibly), the VIC-II as a clock (312 lines of 63 cycles,
+// the raster registers and the raster interrupt, and the bad lines that stop the CPU; sprite
+// fetches are left out), the SID's registers, 64 KB of RAM with the $01 port's banking, and a
+// small KERNAL stand-in of our own (interrupt entry and exit, the RAM vectors
+// $0314/$0316/$0318, the hardware vectors), no ROM image.
 //
 //   siddump::RealTimeModel c64(tune);
 //   c64.Start(subtune, song_is_cia_timed);        // the environment the tune's header asks for
