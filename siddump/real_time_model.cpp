@@ -686,7 +686,6 @@ void RealTimeModel::DriverCall() {
     play = (cia1_.Read(kIcr, now_) & 0x01) != 0;
     if (!play) vic_.Write(kIrqFlags, 0x0F, now_);
   }
-  irq_line_ = false;
   irq_since_ = kNever;
   if (!play) return;
   // The interrupt's own pushes, then a call of the play routine that returns to our driver.
@@ -724,17 +723,15 @@ void RealTimeModel::DriverReturn() {
 
 void RealTimeModel::CheckInterrupts() {
   Cpu6502& c = *cpu_;
-  // NMI on a falling edge of CIA 2's output; IRQ while CIA 1's or the VIC's is low. Either
-  // is taken once it has been low for kInterruptDelay cycles.
-  // Every time the output goes low is an edge, also when it was released and went low again
-  // since the last look.
+  // NMI on a falling edge of CIA 2's output (every time it goes low, also when it was
+  // released and went low again since the last look); IRQ while CIA 1's or the VIC's is low.
+  // Either is taken once it has been low for kInterruptDelay cycles.
   const u64 nmi_since = cia2_.LineSince(now_);
   if (nmi_since != kNever && nmi_since != nmi_low_since_) nmi_edge_at_ = nmi_since;
   nmi_low_since_ = nmi_since;
   irq_since_ = std::min(cia1_.LineSince(now_), vic_.LineSince(now_));
-  irq_line_ = irq_since_ != kNever;
   const bool nmi_edge = nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_;
-  const bool irq = irq_line_ && irq_since_ + kInterruptDelay <= now_;
+  const bool irq = irq_since_ != kNever && irq_since_ + kInterruptDelay <= now_;
   const auto own_interrupt = [&] {
     if (!interrupted_ || c.sp >= interrupt_sp_) {
       interrupted_ = true;

@@ -258,7 +258,6 @@ class RealTimeModel : private RealTimeBus {
   bool extra_sids_ = false;  // the header declares a second or third SID
   bool kernal_visible_ = false;
   bool io_visible_ = false;
-  bool irq_line_ = false;
   std::uint64_t irq_since_ = kNever;      // the IRQ line is low since this cycle
   std::uint64_t nmi_low_since_ = kNever;  // CIA 2's output at the last look
   std::uint64_t nmi_edge_at_ = kNever;    // an NMI edge not yet taken
@@ -306,7 +305,7 @@ inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint
 }
 
 inline void RealTimeBus::i_cleared() {
-  if (machine().irq_line_) deadline = 0;
+  if (machine().irq_since_ != kNever) deadline = 0;
 }
 
 inline bool RealTimeBus::trap(std::uint16_t pc) const {
