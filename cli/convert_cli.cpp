@@ -24,6 +24,7 @@
 #include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
+#include "convert/effects.h"
 #include "convert/figures.h"
 #include "convert/gate_ons.h"
 #include "convert/instruments.h"
@@ -73,12 +74,18 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   const InstrumentPlan plan =
       a2t ? PlanInstruments(chips, settings, {run.options.instruments, run.options.noteOffs})
           : InstrumentPlan{};
+  const EffectPlan effects =
+      a2t ? PlanEffects(chips, settings,
+                        {run.options.effects, run.options.drums, run.options.playable,
+                         run.options.playable},
+                        plan)
+          : EffectPlan{};
   std::uint32_t noChannel = 0;  // notes of a voice the format has no channel for
   // `firstRow`: the row of the whole conversion that the tables' first row is.
   const auto write = [&](ByteStream& stream, ChipTables tables, ConversionSettings s,
                          std::uint32_t firstRow) {
     if (a2t) {
-      a2t::WriteA2tModule(stream, tables, s, crc, plan.Additions(firstRow));
+      a2t::WriteA2tModule(stream, tables, s, crc, effects.Additions(plan, firstRow));
     } else {
       noChannel += sng::WriteSngSong(stream, tables, s);
     }
@@ -137,7 +144,8 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   if (run.options.report != ReportFormat::kNone) {
     WriteReport(run.out, run.options.report,
                 {input, song, output, format, settings, figures,
-                 run.options.split ? static_cast<std::uint32_t>(written.size()) : 0, &plan});
+                 run.options.split ? static_cast<std::uint32_t>(written.size()) : 0, &plan,
+                 &effects});
     run.out.flush();
     if (!run.out) {
       throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));

@@ -47,9 +47,9 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
   static const std::set<std::string> kWithValue = {
       "--format", "--speed",       "--skip",       "--song", "--length",
       "--model",  "--songlengths", "--output-dir", "-o",     "--chips"};
-  static const std::set<std::string> kFlags = {"--all-songs", "--gate-ons",    "--help",
-                                               "-h",          "--version",     "--report",
-                                               "--split",     "--instruments", "--note-offs"};
+  static const std::set<std::string> kFlags = {
+      "--all-songs", "--gate-ons",    "--help",      "-h",        "--version", "--report",
+      "--split",     "--instruments", "--note-offs", "--effects", "--drums",   "--playable"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -91,6 +91,12 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
       if (arg == "--gate-ons") o.gateOns = true;
       if (arg == "--instruments") o.instruments = true;
       if (arg == "--note-offs") o.noteOffs = true;
+      if (arg == "--effects") o.effects = true;
+      if (arg == "--drums") o.drums = true;
+      if (arg == "--playable") {
+        o.playable = true;
+        o.instruments = o.noteOffs = o.effects = o.drums = true;
+      }
       if (arg == "--help" || arg == "-h") help = true;
       if (arg == "--version") version = true;
       continue;
@@ -177,9 +183,13 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
   if (o.split && !o.outputDir && o.files[1] == "-") {
     throw UsageError{std::string(texts::kCliSplitToStdout)};
   }
-  if (*o.format != OutputFormat::kA2t && (o.instruments || o.noteOffs)) {
-    throw UsageError{std::string(o.instruments ? "--instruments " : "--note-offs ") +
-                     std::string(texts::kCliA2tOnly)};
+  if (*o.format != OutputFormat::kA2t) {
+    for (const auto& [given, name] :
+         {std::pair{o.playable, "--playable "}, std::pair{o.instruments, "--instruments "},
+          std::pair{o.noteOffs, "--note-offs "}, std::pair{o.effects, "--effects "},
+          std::pair{o.drums, "--drums "}}) {
+      if (given) throw UsageError{std::string(name) + std::string(texts::kCliA2tOnly)};
+    }
   }
   return Action::kConvert;
 }

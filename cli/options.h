@@ -51,6 +51,11 @@ struct ConvertOptions {
   bool gateOns = false;      // --gate-ons: siddump -g
   bool instruments = false;  // --instruments: A2T instruments from the voices' sounds
   bool noteOffs = false;     // --note-offs: A2T key-offs where a voice's gate closes
+  bool effects = false;      // --effects: A2T pitch effects and the tune's tuning
+  bool drums = false;        // --drums: A2T notes of noise instruments for gate-ons on noise
+  // --playable: all four above, empty channels 0, the song looping after its music, and for
+  // a tune the dump's in-frame gate-ons (-g)
+  bool playable = false;
   std::optional<DumpModel> model;
   std::optional<int> chips;  // --chips 1..3: the SID chips dumped; default every declared one
   std::optional<std::string> songLengths;  // --songlengths FILE

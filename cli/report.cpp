@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/report.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -79,6 +80,18 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
     if (e.instruments != nullptr && e.instruments->options.noteOffs) {
       out << ",\"key_offs\":" << e.instruments->keyOffs;
     }
+    if (e.effects != nullptr && e.effects->options.effects) {
+      const EffectPlan& x = *e.effects;
+      out << ",\"effects\":{\"arpeggio_rows\":" << x.arpeggioRows
+          << ",\"slide_rows\":" << x.slideRows << ",\"portamento_rows\":" << x.portamentoRows
+          << ",\"legato_notes\":" << x.legatoNotes << ",\"vibrato_rows\":" << x.vibratoRows
+          << ",\"tuning_cents\":" << std::lround(x.tuningCents)
+          << ",\"fine_tune\":" << int{x.fineTune} << "}";
+    }
+    if (e.effects != nullptr && e.effects->options.drums) {
+      out << ",\"drum_hits\":" << e.effects->drumHits
+          << ",\"drums_written\":" << e.effects->drumsWritten;
+    }
     out << "}\n";
     return;
   }
@@ -122,6 +135,20 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
   }
   if (e.instruments != nullptr && e.instruments->options.noteOffs) {
     out << "key-offs " << Grouped(e.instruments->keyOffs) << "\n";
+  }
+  if (e.effects != nullptr && e.effects->options.effects) {
+    const EffectPlan& x = *e.effects;
+    out << "effects: arpeggio " << Grouped(x.arpeggioRows) << " rows, slide "
+        << Grouped(x.slideRows) << " rows, portamento " << Grouped(x.portamentoRows) << " rows ("
+        << Counted(x.legatoNotes, "note", "notes") << " reached without a gate), vibrato "
+        << Grouped(x.vibratoRows) << " rows\n";
+    std::snprintf(line, sizeof line, "tuning %+ld cents, fine tune %+d\n",
+                  std::lround(x.tuningCents), int{x.fineTune});
+    out << line;
+  }
+  if (e.effects != nullptr && e.effects->options.drums) {
+    out << "drum hits " << Grouped(e.effects->drumHits) << ", written "
+        << Grouped(e.effects->drumsWritten) << "\n";
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "cli/options.h"
 #include "convert/conversion.h"
+#include "convert/effects.h"
 #include "convert/figures.h"
 #include "convert/instruments.h"
 
@@ -29,6 +30,7 @@ struct ReportEntry {
   ConversionFigures figures;
   std::uint32_t modules = 0;  // --split: the modules written; 0: one file, not split
   const InstrumentPlan* instruments = nullptr;  // A2T: the instruments and key-offs made
+  const EffectPlan* effects = nullptr;          // A2T: the effects and drums written
 };
 
 // The report of one conversion: a few lines of text, or one JSON object on one line.

@@ -22,7 +22,7 @@ void DumpSong(Session& run, const std::string& name, const std::string& tunePath
   const std::filesystem::path program =
       std::filesystem::path(run.env().programDir) / kDumpProgramName;
   std::vector<std::string> options;
-  if (run.options.gateOns) options.push_back("-g");
+  if (run.options.gateOns || run.options.playable) options.push_back("-g");
   if (run.options.model == DumpModel::kFrame) options.push_back("-r0");
   if (run.options.model == DumpModel::kRealTime) options.push_back("-r1");
   if (chip > 0) options.push_back("-k" + std::to_string(chip));

@@ -2,6 +2,7 @@
 #include "convert/a2t_writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace {
 constexpr std::uint8_t kFormatVersion = 4;
 constexpr std::uint8_t kTempo = 50;
 constexpr std::uint8_t kTemplateSpeed = 6;
-constexpr std::uint8_t kOrderListEnd = 0x80;  // order entries past the 64 patterns
+constexpr std::uint8_t kOrderListEnd = 0x80;  // a jump back to the first entry: the song loops
 constexpr std::uint16_t kBlockLengths[kBlockCount] = {kBlock0Size,       kOrderListSize,
                                                       kPatternBlockSize, kPatternBlockSize,
                                                       kPatternBlockSize, kPatternBlockSize};
@@ -37,6 +38,19 @@ constexpr std::array<std::uint8_t, kHeaderSize> MakeHeaderTemplate() {
     h[kOrderListOffset + i] = i < kMinPatterns ? static_cast<std::uint8_t>(i) : kOrderListEnd;
   }
   return h;
+}
+
+// A note, a key-off, an instrument or an effect in any cell (127 fills the channels without
+// a voice and is no note).
+bool HoldsMusic(const std::array<std::uint8_t, kPatternSize>& pattern) {
+  for (std::size_t i = 0; i < kPatternSize; i += kCellSize) {
+    const std::uint8_t note = pattern[i];
+    if ((note != 0 && note != kEmptyChannelNote) || pattern[i + 1] != 0 || pattern[i + 2] != 0 ||
+        pattern[i + 3] != 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -83,7 +97,8 @@ void WriteA2tModule(ByteStream& out, ChipTables chips, ConversionSettings settin
   std::array<std::uint8_t, kPatternSize> pattern{};
   std::size_t row = 0;
   std::uint32_t rowNumber = 0;
-  std::size_t patternsWritten = 0;  // no upper limit: a long dump at speed 1 gives hundreds
+  std::size_t patternsWritten = 0;       // no upper limit: a long dump at speed 1 gives hundreds
+  std::optional<std::size_t> lastMusic;  // the last pattern with a note or an effect
   WalkChipRows(chips, settings.Speed, settings.LineSkip,
                [&](std::uint16_t, const ChipRowNotes& notes, bool isLast) {
                  if (row == 0) pattern.fill(0);
@@ -96,6 +111,7 @@ void WriteA2tModule(ByteStream& out, ChipTables chips, ConversionSettings settin
                  }
                  ++rowNumber;
                  if (++row == kRows || isLast) {
+                   if (additions.loopAfterMusic && HoldsMusic(pattern)) lastMusic = patternsWritten;
                    out.Write(pattern);
                    ++patternsWritten;
                    row = 0;
@@ -105,6 +121,16 @@ void WriteA2tModule(ByteStream& out, ChipTables chips, ConversionSettings settin
   // Fillers up to the 64 patterns that the header describes.
   pattern.fill(0);
   for (; patternsWritten < kMinPatterns; ++patternsWritten) out.Write(pattern);
+
+  const std::size_t orderListAt = kOrderListOffset - kBlock0Size + block0Size;
+  if (lastMusic && *lastMusic + 1 < kMinPatterns) {
+    std::array<std::uint8_t, kOrderListSize> order{};
+    std::copy_n(A2tHeaderTemplate.begin() + kOrderListOffset, kOrderListSize, order.begin());
+    std::fill(order.begin() + static_cast<std::ptrdiff_t>(*lastMusic + 1), order.end(),
+              kOrderListEnd);
+    out.Seek(orderListAt);
+    out.Write(order);
+  }
 
   // The checksum covers blocks 0 to 5 as written, then the six length fields.
   const std::size_t checksummed = kChecksummedSize - kBlock0Size + block0Size;

@@ -80,6 +80,10 @@ struct A2tAdditions {
   std::span<const std::uint8_t> instrumentBlock;
   // Called for every converted row after its notes are stored, with the row's 9 cells.
   std::function<void(std::uint32_t row, std::span<std::uint8_t, kRowSize> cells)> editRow;
+  // The order list ends after the last pattern that holds a note or an effect: its next
+  // entry jumps back to the first, so the song loops where the music does instead of
+  // playing the empty patterns up to the 64th first.
+  bool loopAfterMusic = false;
 };
 
 // Writes the module to `out` and closes it. Throws IoError from the stream, and

@@ -2,11 +2,13 @@
 // tovarel-listen: how close an A2T module of ours sounds to the SID tune it came from.
 //
 // Renders each of the module's channels 0-2 alone with an OPL3 emulator (Nuked OPL3 from
-// AdPlug), driven by a small player of notes and instruments that does what the tracker does
-// with our cells, and each SID voice alone with libsidplayfp. Then tracks the pitch of every
-// render in 20 ms steps with aubio's `aubiopitch -p yin` (yinfft makes octave errors on SID
-// sound) and counts, per voice, the steps where the SID voice has a pitch and the module's
-// channel is on the same semitone. A development tool and the tests' listening check.
+// AdPlug), driven by a player that does with the cells what the tracker does (a2t_play.h:
+// notes, instruments, key-offs and the pitch effects). Tracks the pitch of every render in
+// 20 ms steps with aubio's `aubiopitch -p yin` and counts, per voice, the frames where the
+// dump table's voice sounds a pitched waveform and the channel is on the semitone of the
+// voice's frequency register. The SID's own sound is no fair reference for this: ring
+// modulation, sync, filter sweeps and per-frame arpeggios make its tracked pitch miss its
+// own register semitone most of the time. A development tool and the tests' listening check.
 #include <adplug/nemuopl.h>
 #include <sidplayfp/SidConfig.h>
 #include <sidplayfp/SidTune.h>
@@ -16,10 +18,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include "a2t_play.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,28 +44,21 @@ constexpr int kRate = 44100;
 constexpr int kTicksPerSecond = 50;                    // the module's tempo, the SID's frame rate
 constexpr int kTickSamples = kRate / kTicksPerSecond;  // 882: one pitch step
 constexpr int kVoices = 3;
-constexpr int kMaxLag = 25;  // steps tried either way to line the two renders up
-
-// The module as the tracker reads it: version 4, six 16-bit block lengths at 23, block 0
-// (instruments, 250 x 13 bytes when stored whole) at 35, then the order list and patterns of
-// 64 rows x 9 channels x 4 bytes.
-constexpr std::size_t kLengthsAt = 23;
-constexpr std::size_t kBlock0At = 35;
-constexpr std::size_t kInstrumentBlock = 3250;
-constexpr std::size_t kSlot = 13;
-constexpr std::size_t kOrderList = 128;
-constexpr std::size_t kPatternSize = 2304;
-constexpr std::size_t kRowSize = 36;
+constexpr int kMaxLag = 4;  // steps the pitch tracker's window may lag the sound
 
 const char kUsage[] =
-    "usage: tovarel-listen [--song=N] [--seconds=S] [--skip=LINES] [--floor=P1,P2,P3]\n"
-    "                      [--keep=DIR] TUNE.sid MODULE.a2t\n"
-    "  Renders the module's channels 1-3 (Nuked OPL3) and the tune's voices 1-3\n"
-    "  (libsidplayfp) alone, tracks their pitch with aubiopitch -p yin in 20 ms steps and\n"
-    "  prints per voice the share of the SID voice's pitched steps on the same semitone.\n"
+    "usage: tovarel-listen [--seconds=S] [--skip=LINES] [--floor=P1,P2,P3] [--drum-floor=P]\n"
+    "                      [--keep=DIR] [--song=N] TABLE.txt MODULE.a2t [TUNE.sid]\n"
+    "  Renders the module's channels 1-3 (Nuked OPL3, played as the tracker plays them, with\n"
+    "  their effects), tracks their pitch with aubiopitch -p yin in 20 ms steps and prints per\n"
+    "  voice the share of the frames where the table's voice sounds a pitched waveform whose\n"
+    "  register semitone the channel sounds too; beside it the ceiling, the same channel with\n"
+    "  the register's semitone set on every frame; and how many of the voice's gate-ons on\n"
+    "  noise (drum hits) have an onset in the channel within 40 ms.\n"
     "  --skip: the table lines skipped before the module's first row (default 0).\n"
-    "  --floor: the least share in percent per voice; below it the exit status is 1.\n"
-    "  --keep: writes the renders as WAV files into DIR to listen to.\n"
+    "  --floor: the least share in percent per voice; --drum-floor: the least share of drum\n"
+    "  hits heard over all voices; below either the exit status is 1.\n"
+    "  --keep: writes the renders as WAV files into DIR (with TUNE.sid also the SID's voices).\n"
     "  Prints a line starting SKIP: and exits 0 when aubiopitch is not installed.\n";
 
 struct Options {
@@ -67,65 +66,73 @@ struct Options {
   int seconds = 30;
   int skip = 0;
   std::optional<std::array<double, kVoices>> floors;
+  std::optional<double> drumFloor;
   std::string keep;
-  std::string tune, module;
+  std::string table, module, tune;
 };
 
-struct Module {
-  int speed = 6;
-  std::vector<std::array<std::uint8_t, kSlot>> instruments;  // empty: block 0 not stored
-  std::vector<std::uint8_t> order;
-  std::vector<const std::uint8_t*> patterns;
-  std::vector<std::uint8_t> bytes;
+// One frame of a voice in the table: the frequency register and control byte (carried over
+// the dots) and whether its gate opened there by the table's rule.
+struct VoiceFrame {
+  std::uint16_t frequency = 0;
+  std::uint8_t control = 0;
+  bool gateOn = false;
+  bool Pitched() const { return (control & 1) && (control & 0x70) && !(control & 0x80); }
+  bool Drum() const { return gateOn && (control & 0x80); }
 };
 
-std::optional<Module> ReadModule(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  Module m;
-  m.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const auto& b = m.bytes;
-  if (b.size() < kBlock0At || std::string(b.begin(), b.begin() + 15) != "_A2tiny_module_" ||
-      b[19] != 4) {
-    error = "not a version-4 A2T module";
-    return std::nullopt;
+bool Hex(const std::string& line, std::size_t at, int digits, std::uint16_t& value) {
+  std::uint16_t v = 0;
+  for (int i = 0; i < digits; ++i) {
+    const std::size_t p = at + static_cast<std::size_t>(i);
+    if (p >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[p]))) return false;
+    const char c = line[p];
+    v = static_cast<std::uint16_t>(v << 4 | (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10));
   }
-  m.speed = b[22];
-  const std::size_t block0 = b[kLengthsAt] | b[kLengthsAt + 1] << 8;
-  const std::size_t orderAt = kBlock0At + block0;
-  const std::size_t patternsAt = orderAt + kOrderList;
-  if (b.size() < patternsAt || m.speed == 0) {
-    error = "module too short";
-    return std::nullopt;
-  }
-  // The tracker reads block 0 as stored only at its unpacked size; our 13 zero bytes are
-  // not instruments.
-  if (block0 == kInstrumentBlock) {
-    for (std::size_t i = 0; i < kInstrumentBlock / kSlot; ++i) {
-      std::array<std::uint8_t, kSlot> slot{};
-      std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(kBlock0At + i * kSlot), kSlot,
-                  slot.begin());
-      m.instruments.push_back(slot);
+  value = v;
+  return true;
+}
+
+// The frames of the table's voices 1-3, frame 0 first.
+std::optional<std::array<std::vector<VoiceFrame>, kVoices>> ReadTable(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::array<std::vector<VoiceFrame>, kVoices> voices;
+  std::array<VoiceFrame, kVoices> now{};
+  for (std::string line; std::getline(in, line);) {
+    // Frame lines: "|  1234 | ..."; headings and separators are no frames.
+    std::uint16_t unused = 0;
+    if (line.size() < 10 || line[0] != '|' || !std::isdigit(static_cast<unsigned char>(line[6]))) {
+      continue;
+    }
+    (void)unused;
+    for (int v = 0; v < kVoices; ++v) {
+      const std::size_t d = 28 * static_cast<std::size_t>(v);
+      VoiceFrame& f = now[static_cast<std::size_t>(v)];
+      const std::uint8_t before = f.control;
+      const bool freqShown = Hex(line, 10 + d, 4, f.frequency);
+      std::uint16_t control = 0;
+      const bool shown = Hex(line, 24 + d, 2, control);
+      if (shown) f.control = static_cast<std::uint8_t>(control);
+      const bool bare = freqShown && line.size() > 16 + d && line[15 + d] == ' ' &&
+                        std::strchr("ABCDEFG", line[16 + d]) != nullptr && line[16 + d] != 0;
+      f.gateOn =
+          shown && (f.control & 1) && f.control >= 0x10 && (!(before & 1) || before < 0x10 || bare);
+      voices[static_cast<std::size_t>(v)].push_back(f);
     }
   }
-  for (std::size_t i = 0; i < 64 && b[orderAt + i] < 0x80; ++i) m.order.push_back(b[orderAt + i]);
-  for (std::size_t at = patternsAt; at + kPatternSize <= b.size(); at += kPatternSize) {
-    m.patterns.push_back(&b[at]);
-  }
-  return m;
+  return voices;
 }
 
-// The tracker's frequency of note byte n (1 = its C-1): block n / 12, the frequency number
-// of the semitone, plus the instrument's fine-tune.
-std::uint16_t TrackerFrequency(int note, int fineTune) {
-  static const std::uint16_t kFnum[12] = {0x156, 0x16b, 0x181, 0x198, 0x1b0, 0x1ca,
-                                          0x1e5, 0x202, 0x220, 0x241, 0x263, 0x287};
-  const int n = note - 1;
-  const int freq = n >= 96 ? (7 << 10 | 0x2ae) : (n / 12 << 10 | kFnum[n % 12]);
-  return static_cast<std::uint16_t>(freq + fineTune);
+double SidPitch(std::uint16_t reg) {
+  const double hz = std::max<std::uint16_t>(reg, 1) * 985248.0 / 16777216.0;
+  return 69.0 + 12.0 * std::log2(hz / 440.0);
 }
 
-// One channel of the module alone, at 50 ticks a second, `speed` ticks a row.
-std::vector<short> RenderChannel(const Module& m, int channel, int ticks) {
+// One channel of the module alone, at 50 ticks a second. With `ceiling`, every frame where
+// the table's voice sounds a pitched waveform plays the register's semitone instead.
+std::vector<short> RenderChannel(const tovarel::listen::A2tModule& m, int channel, int ticks,
+                                 const std::vector<VoiceFrame>* ceiling, int skip) {
   static const int kModulator[9] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
   const int mod = kModulator[channel], car = mod + 3;
   CNemuopl opl(kRate);
@@ -134,42 +141,60 @@ std::vector<short> RenderChannel(const Module& m, int channel, int ticks) {
   std::vector<short> out;
   out.reserve(static_cast<std::size_t>(ticks) * kTickSamples);
   std::vector<short> stereo(2 * kTickSamples);
-  int instrument = 0, fineTune = 0;
-  std::uint16_t freq = 0;
+  tovarel::listen::A2tChannelPlayer player(m, channel);
+  bool keyWas = false;
   for (int tick = 0; tick < ticks; ++tick) {
-    if (tick % m.speed == 0) {
-      const std::size_t row = static_cast<std::size_t>(tick / m.speed);
-      const std::size_t orderIndex = row / 64;
-      if (orderIndex < m.order.size() && m.order[orderIndex] < m.patterns.size()) {
-        const std::uint8_t* cell =
-            m.patterns[m.order[orderIndex]] + (row % 64) * kRowSize + channel * 4;
-        const int note = cell[0], ins = cell[1];
-        if (ins != 0 && ins != instrument &&
-            static_cast<std::size_t>(ins) <= m.instruments.size()) {
-          const auto& s = m.instruments[static_cast<std::size_t>(ins - 1)];
-          const int regs[5] = {0x20, 0x40, 0x60, 0x80, 0xE0};
-          for (int r = 0; r < 5; ++r) {
-            opl.write(regs[r] + mod, s[static_cast<std::size_t>(2 * r)]);
-            opl.write(regs[r] + car, s[static_cast<std::size_t>(2 * r + 1)]);
-          }
-          opl.write(0xC0 + channel, s[10] | 0x30);
-          fineTune = static_cast<std::int8_t>(s[12]);
-          instrument = ins;
-        }
-        if (note >= 1 && note <= 97) {
-          freq = TrackerFrequency(note, fineTune);
-          opl.write(0xB0 + channel, 0);  // key up first, so that the envelope starts again
-          opl.write(0xA0 + channel, freq & 0xFF);
-          opl.write(0xB0 + channel, 0x20 | (freq >> 8 & 0x1F));
-        } else if (note == 255) {
-          opl.write(0xB0 + channel, freq >> 8 & 0x1F);  // key-off: the release begins
-        }
+    const auto t = player.Step();
+    if (t.instrumentChanged && static_cast<std::size_t>(t.instrument) <= m.instruments.size()) {
+      const auto& s = m.instruments[static_cast<std::size_t>(t.instrument - 1)];
+      const int regs[5] = {0x20, 0x40, 0x60, 0x80, 0xE0};
+      for (int r = 0; r < 5; ++r) {
+        opl.write(regs[r] + mod, s[static_cast<std::size_t>(2 * r)]);
+        opl.write(regs[r] + car, s[static_cast<std::size_t>(2 * r + 1)]);
+      }
+      opl.write(0xC0 + channel, s[10] | 0x30);
+    }
+    std::uint16_t freq = t.freq;
+    bool key = t.keyOn;
+    if (ceiling != nullptr) {
+      const std::size_t frame = static_cast<std::size_t>(tick + skip);
+      if (frame < ceiling->size() && (*ceiling)[frame].Pitched()) {
+        static const std::uint16_t kFnum[12] = {0x157, 0x16b, 0x181, 0x198, 0x1b0, 0x1ca,
+                                                0x1e5, 0x202, 0x220, 0x241, 0x263, 0x287};
+        // The heard pitch is an octave above the OPL's: our instruments double it.
+        const long index =
+            std::clamp(std::lround(SidPitch((*ceiling)[frame].frequency)) - 24, 0L, 95L);
+        freq = static_cast<std::uint16_t>((index / 12) << 10 | kFnum[index % 12]);
+        key = true;
       }
     }
+    if (t.attack || (key && !keyWas)) opl.write(0xB0 + channel, 0);  // the envelope starts again
+    opl.write(0xA0 + channel, freq & 0xFF);
+    opl.write(0xB0 + channel, (key ? 0x20 : 0) | (freq >> 8 & 0x1F));
+    keyWas = key;
     opl.update(stereo.data(), kTickSamples);
     for (int i = 0; i < kTickSamples; ++i) out.push_back(stereo[static_cast<std::size_t>(2 * i)]);
   }
   return out;
+}
+
+// Where a sound starts: 10 ms windows whose level rises 6 dB or more over the louder of the
+// three before it, above -50 dB.
+std::vector<int> OnsetsMs(const std::vector<short>& s) {
+  constexpr std::size_t kWindow = kRate / 100;
+  std::vector<double> level;
+  for (std::size_t at = 0; at + kWindow <= s.size(); at += kWindow) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + kWindow; ++i) sum += (s[i] / 32768.0) * (s[i] / 32768.0);
+    level.push_back(std::sqrt(sum / kWindow));
+  }
+  std::vector<int> onsets;
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    double before = 0;
+    for (std::size_t j = i >= 3 ? i - 3 : 0; j < i; ++j) before = std::max(before, level[j]);
+    if (level[i] > 0.00316 && level[i] >= 2.0 * before) onsets.push_back(static_cast<int>(i * 10));
+  }
+  return onsets;
 }
 
 std::optional<std::vector<short>> RenderSidVoice(const Options& o, int voice, int samples,
@@ -297,6 +322,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       char comma = 0;
       if (!(in >> f[0] >> comma >> f[1] >> comma >> f[2])) return std::nullopt;
       o.floors = f;
+    } else if (auto v = value("--drum-floor")) {
+      int f = 0;
+      if (!ParseInt(*v, f)) return std::nullopt;
+      o.drumFloor = f;
     } else if (auto v = value("--keep")) {
       o.keep = *v;
     } else if (a.rfind("--", 0) == 0) {
@@ -305,9 +334,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       files.push_back(a);
     }
   }
-  if (files.size() != 2) return std::nullopt;
-  o.tune = files[0];
+  if (files.size() != 2 && files.size() != 3) return std::nullopt;
+  o.table = files[0];
   o.module = files[1];
+  if (files.size() == 3) o.tune = files[2];
   return o;
 }
 
@@ -326,9 +356,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  const std::optional<Module> module = ReadModule(o.module, error);
+  std::ifstream moduleFile(o.module, std::ios::binary);
+  std::optional<tovarel::listen::A2tModule> module = tovarel::listen::ParseA2t(
+      std::vector<std::uint8_t>(std::istreambuf_iterator<char>(moduleFile),
+                                std::istreambuf_iterator<char>()),
+      error);
   if (!module) {
     std::cerr << "tovarel-listen: " << o.module << ": " << error << "\n";
+    return 1;
+  }
+  const auto table = ReadTable(o.table);
+  if (!table || (*table)[0].empty()) {
+    std::cerr << "tovarel-listen: " << o.table << ": no frames read\n";
     return 1;
   }
 
@@ -346,89 +385,123 @@ int main(int argc, char** argv) {
   }
 
   const int ticks = o.seconds * kTicksPerSecond;
-  // The SID runs from its start; the module's first row is table line `skip`, and a few
-  // steps more either way find the lag of the library's first play call.
-  const int sidSamples = (ticks + o.skip + 2 * kMaxLag + 1) * kTickSamples;
-  std::array<std::vector<double>, kVoices> sidPitch, modPitch;
-  std::array<double, kVoices> sidRms{}, modRms{};
+  std::array<std::vector<double>, kVoices> modPitch, ceilPitch;
+  std::array<std::vector<int>, kVoices> onsets;
+  std::array<double, kVoices> modRms{};
   int status = 0;
   for (int v = 0; v < kVoices && status == 0; ++v) {
-    const std::optional<std::vector<short>> sid = RenderSidVoice(o, v, sidSamples, error);
-    if (!sid) {
-      std::cerr << "tovarel-listen: " << o.tune << ": " << error << "\n";
-      status = 1;
-      break;
-    }
-    const std::vector<short> opl = RenderChannel(*module, v, ticks);
-    sidRms[static_cast<std::size_t>(v)] = Rms(*sid);
+    const auto& frames = (*table)[static_cast<std::size_t>(v)];
+    const std::vector<short> opl = RenderChannel(*module, v, ticks, nullptr, o.skip);
+    const std::vector<short> top = RenderChannel(*module, v, ticks, &frames, o.skip);
     modRms[static_cast<std::size_t>(v)] = Rms(opl);
-    const fs::path sidWav = dir / ("sid-voice" + std::to_string(v + 1) + ".wav");
+    onsets[static_cast<std::size_t>(v)] = OnsetsMs(opl);
     const fs::path oplWav = dir / ("module-channel" + std::to_string(v + 1) + ".wav");
-    if (!WriteWav(sidWav, *sid) || !WriteWav(oplWav, opl)) {
+    const fs::path topWav = dir / ("ceiling-channel" + std::to_string(v + 1) + ".wav");
+    if (!WriteWav(oplWav, opl) || !WriteWav(topWav, top)) {
       std::cerr << "tovarel-listen: cannot write " << dir << "\n";
       status = 1;
       break;
     }
-    auto sp = TrackPitch(*aubio, sidWav);
+    if (!o.keep.empty() && !o.tune.empty()) {
+      const auto sid = RenderSidVoice(o, v, (ticks + o.skip) * kTickSamples, error);
+      if (!sid || !WriteWav(dir / ("sid-voice" + std::to_string(v + 1) + ".wav"), *sid)) {
+        std::cerr << "tovarel-listen: " << o.tune << ": " << error << "\n";
+        status = 1;
+        break;
+      }
+    }
     auto mp = TrackPitch(*aubio, oplWav);
-    if (!sp || !mp) {
+    auto cp = TrackPitch(*aubio, topWav);
+    if (!mp || !cp) {
       std::cerr << "tovarel-listen: aubiopitch failed\n";
       status = 1;
       break;
     }
-    sidPitch[static_cast<std::size_t>(v)] = std::move(*sp);
     modPitch[static_cast<std::size_t>(v)] = std::move(*mp);
+    ceilPitch[static_cast<std::size_t>(v)] = std::move(*cp);
   }
   if (!made.empty()) fs::remove_all(made);
   if (status != 0) return status;
 
-  // Same semitone: both pitches rounded to the nearest MIDI note agree.
-  const auto count = [&](int v, int lag, int& voiced, int& same) {
+  // A frame counts where the voice sounds a pitched waveform with its gate open; the
+  // channel matches when its tracked pitch rounds to the register's semitone. The tracker's
+  // analysis window lags the sound by a step or two: the lag where most frames agree is used.
+  const auto count = [&](const std::array<std::vector<double>, kVoices>& pitch, int v, int lag,
+                         int& voiced, int& same) {
     voiced = same = 0;
-    const auto& s = sidPitch[static_cast<std::size_t>(v)];
-    const auto& m = modPitch[static_cast<std::size_t>(v)];
-    for (int j = 0; j < ticks && j < static_cast<int>(m.size()); ++j) {
-      const int i = j + o.skip + lag;
-      if (i < 0 || i >= static_cast<int>(s.size()) || s[static_cast<std::size_t>(i)] <= 0) continue;
+    const auto& frames = (*table)[static_cast<std::size_t>(v)];
+    const auto& m = pitch[static_cast<std::size_t>(v)];
+    for (int j = 0; j < ticks; ++j) {
+      const std::size_t frame = static_cast<std::size_t>(j + o.skip);
+      if (frame >= frames.size() || !frames[frame].Pitched()) continue;
       ++voiced;
-      if (m[static_cast<std::size_t>(j)] > 0 && std::lround(m[static_cast<std::size_t>(j)]) ==
-                                                    std::lround(s[static_cast<std::size_t>(i)])) {
-        ++same;
-      }
+      const int i = j + lag;
+      if (i < 0 || i >= static_cast<int>(m.size())) continue;
+      const double heard = m[static_cast<std::size_t>(i)];
+      if (heard > 0 && std::lround(heard) == std::lround(SidPitch(frames[frame].frequency))) ++same;
     }
   };
-  int bestLag = 0, bestSame = -1;
-  for (int lag = -kMaxLag; lag <= kMaxLag; ++lag) {
-    int total = 0;
-    for (int v = 0; v < kVoices; ++v) {
-      int voiced = 0, same = 0;
-      count(v, lag, voiced, same);
-      total += same;
+  const auto bestLag = [&](const std::array<std::vector<double>, kVoices>& pitch) {
+    int best = 0, bestSame = -1;
+    for (int lag = 0; lag <= kMaxLag; ++lag) {
+      int total = 0;
+      for (int v = 0; v < kVoices; ++v) {
+        int voiced = 0, same = 0;
+        count(pitch, v, lag, voiced, same);
+        total += same;
+      }
+      if (total > bestSame) bestSame = total, best = lag;
     }
-    if (total > bestSame) bestSame = total, bestLag = lag;
-  }
+    return best;
+  };
+  const int lag = bestLag(modPitch), ceilLag = bestLag(ceilPitch);
 
   std::size_t instruments = 0;  // slots in use
   for (const auto& slot : module->instruments) {
-    instruments += slot != std::array<std::uint8_t, kSlot>{} ? 1 : 0;
+    instruments += slot != std::array<std::uint8_t, 13>{} ? 1 : 0;
   }
-  std::printf("%s song %d, %d s; module speed %d, skip %d, %zu instruments; lag %+d steps\n",
-              fs::path(o.tune).filename().c_str(), o.song, o.seconds, module->speed, o.skip,
-              instruments, bestLag);
-  std::printf("voice  pitched  same  share    sid rms  module rms\n");
-  int result = 0;
+  std::printf("%s, %d s; module speed %d, skip %d, %zu instruments; lag %d steps\n",
+              fs::path(o.table).filename().c_str(), o.seconds, module->speed, o.skip, instruments,
+              lag);
+  std::printf("voice  pitched   same  share  ceiling  module rms  drum hits  heard\n");
+  int result = 0, drums = 0, heardDrums = 0;
   for (int v = 0; v < kVoices; ++v) {
-    int voiced = 0, same = 0;
-    count(v, bestLag, voiced, same);
+    int voiced = 0, same = 0, cv = 0, cs = 0;
+    count(modPitch, v, lag, voiced, same);
+    count(ceilPitch, v, ceilLag, cv, cs);
     const double share = voiced == 0 ? 100.0 : 100.0 * same / voiced;
+    const double ceil = cv == 0 ? 100.0 : 100.0 * cs / cv;
+    // Drum hits: the voice's gate-ons on noise; heard when the channel has an onset within
+    // 40 ms of the frame.
+    int hits = 0, heard = 0;
+    const auto& frames = (*table)[static_cast<std::size_t>(v)];
+    for (int j = 0; j < ticks; ++j) {
+      const std::size_t frame = static_cast<std::size_t>(j + o.skip);
+      if (frame >= frames.size() || !frames[frame].Drum()) continue;
+      ++hits;
+      const int ms = j * 20;
+      for (const int at : onsets[static_cast<std::size_t>(v)]) {
+        if (std::abs(at - ms) <= 40) {
+          ++heard;
+          break;
+        }
+      }
+    }
+    drums += hits;
+    heardDrums += heard;
     const double floor = o.floors ? (*o.floors)[static_cast<std::size_t>(v)] : 0.0;
     const bool below = o.floors && share < floor;
     std::printf(
-        "%-5d  %7d  %4d  %5.1f%%  %7.5f  %10.5f%s\n", v + 1, voiced, same, share,
-        sidRms[static_cast<std::size_t>(v)], modRms[static_cast<std::size_t>(v)],
+        "%-5d  %7d  %5d  %4.1f%%  %6.1f%%  %10.5f  %9d  %5d%s\n", v + 1, voiced, same, share, ceil,
+        modRms[static_cast<std::size_t>(v)], hits, heard,
         below ? ("  below the floor of " + std::to_string(static_cast<int>(floor)) + " %").c_str()
               : "");
     if (below) result = 1;
+  }
+  if (o.drumFloor && drums > 0 && 100.0 * heardDrums / drums < *o.drumFloor) {
+    std::printf("drum hits heard %d of %d, below the floor of %d %%\n", heardDrums, drums,
+                static_cast<int>(*o.drumFloor));
+    result = 1;
   }
   return result;
 }

@@ -1,0 +1,678 @@
+// SPDX-License-Identifier: MIT
+#include "convert/effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tovarel {
+
+namespace opl_freq {
+
+namespace {
+// The frequency numbers of C to B in the player's note table (block 0 holds C-1's).
+constexpr std::uint16_t kSemitoneNumbers[12] = {0x157, 0x16B, 0x181, 0x198, 0x1B0, 0x1CA,
+                                                0x1E5, 0x202, 0x220, 0x241, 0x263, 0x287};
+constexpr std::uint8_t kTopNoteIndex = 96;  // notes from here up play the top frequency
+}  // namespace
+
+std::uint16_t NoteFreq(std::uint8_t noteByte) {
+  const unsigned index = noteByte == 0 ? 0u : noteByte - 1u;
+  if (index >= kTopNoteIndex) return static_cast<std::uint16_t>(7 << 10 | kFreqEnd);
+  return static_cast<std::uint16_t>((index / 12) << 10 | kSemitoneNumbers[index % 12]);
+}
+
+// A frequency number that leaves the block's range moves to the next block, where the same
+// pitch has half (or twice) the number; the top and bottom blocks stop at their ends.
+std::uint16_t ShiftUp(std::uint16_t freq, std::uint16_t shift) {
+  unsigned block = (freq >> 10) & 7;
+  unsigned number = (freq & 0x3FFu) + shift;
+  if (number >= kFreqEnd) {
+    if (block == 7) {
+      number = kFreqEnd;
+    } else {
+      ++block;
+      number -= kFreqRange;
+    }
+  }
+  return static_cast<std::uint16_t>((block << 10) + number);
+}
+
+std::uint16_t ShiftDown(std::uint16_t freq, std::uint16_t shift) {
+  unsigned block = (freq >> 10) & 7;
+  // In 16 bits as the player computes it: a shift past 0 wraps and then counts as below the
+  // range.
+  const std::uint16_t number = static_cast<std::uint16_t>((freq & 0x3FFu) - shift);
+  unsigned result = number;
+  if (number <= kFreqStart) {
+    if (block == 0) {
+      result = kFreqStart;
+    } else {
+      --block;
+      result = static_cast<std::uint16_t>(number + kFreqRange);
+    }
+  }
+  return static_cast<std::uint16_t>((block << 10) + result);
+}
+
+double HeardPitch(std::uint16_t freq) {
+  // OPL: f = number * 49,716 Hz / 2^(20 - block); our instruments double it.
+  const double number = std::max(1u, freq & 0x3FFu);
+  const double hz = 2.0 * number * 49716.0 / std::ldexp(1.0, 20 - ((freq >> 10) & 7));
+  return 69.0 + 12.0 * std::log2(hz / 440.0);
+}
+
+}  // namespace opl_freq
+
+double SidPitch(std::uint16_t frequencyRegister) {
+  // PAL: the oscillator adds the register to a 24-bit phase 985,248 times a second.
+  const double hz = std::max<std::uint16_t>(frequencyRegister, 1) * 985248.0 / 16777216.0;
+  return 69.0 + 12.0 * std::log2(hz / 440.0);
+}
+
+const std::array<std::uint8_t, 32> kVibratoTable = {
+    0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212, 224, 235, 244, 250, 253,
+    255, 253, 250, 244, 235, 224, 212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+namespace {
+
+namespace slot = instrument_slot;
+using namespace a2t_effect;
+
+constexpr std::uint8_t kNoiseBit = 0x80;
+constexpr std::uint8_t kGateBit = 0x01;
+constexpr std::size_t kFrequencyPos = 11;  // four hex digits in voice 0's block
+constexpr std::size_t kNoteOpenPos = 16;   // "(" where a note is shown without a reset
+constexpr std::uint8_t kKeyOff = 255;
+constexpr std::uint8_t kTopNote = 96;  // note bytes 1..96: C-1 to B-8 of the table's names
+// Note byte = MIDI number - 23: the table's C-4 (MIDI 60) is byte 37.
+constexpr int kNoteByteToMidi = 23;
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool ReadHex(const DumpStore& store, std::size_t line, std::size_t pos, int digits,
+             std::uint16_t& value) {
+  std::uint16_t v = 0;
+  for (int i = 0; i < digits; ++i) {
+    const char c = store.CharAt(line, pos + static_cast<std::size_t>(i));
+    if (!IsHex(c)) return false;
+    v = static_cast<std::uint16_t>(v << 4 | HexDigitValue(c));
+  }
+  value = v;
+  return true;
+}
+
+// One voice frame by frame: its frequency register and control byte (carried over the
+// lines that show dots), and where its gates open.
+struct Frame {
+  std::uint16_t frequency = 0;
+  std::uint8_t control = 0;
+  bool gateOn = false;  // the table's gate-on: control shown, gate set on a waveform
+};
+
+std::vector<Frame> ReadVoice(const DumpStore& store, std::size_t lines, std::size_t d) {
+  std::vector<Frame> frames(lines);
+  Frame now;
+  for (std::size_t line = kHeadingLines; line < lines; ++line) {
+    const std::uint8_t before = now.control;
+    ReadHex(store, line, kFrequencyPos + d, 4, now.frequency);
+    std::uint16_t control = 0;
+    const bool shown = ReadHex(store, line, kControlHighPos + d, 2, control);
+    if (shown) now.control = static_cast<std::uint8_t>(control);
+    // A gate opened on a waveform after a closed gate or no waveform; or, where the gate
+    // reopened within the frame (siddump -g), the line shows the control byte and a note
+    // without the parenthesis of a held note.
+    const bool opens = (now.control & kGateBit) && now.control >= 0x10;
+    const bool reset = !(before & kGateBit) || before < 0x10 ||
+                       (IsHex(store.CharAt(line, kFrequencyPos + d)) &&
+                        store.CharAt(line, kNoteOpenPos + d) == ' ' &&
+                        NoteSemitone(store.CharAt(line, kNoteLetterPos + d)) != kNoNote);
+    now.gateOn = shown && opens && reset;
+    frames[line] = now;
+  }
+  return frames;
+}
+
+bool Pitched(const Frame& f) {
+  return (f.control & kGateBit) && (f.control & 0x70) != 0 && !(f.control & kNoiseBit);
+}
+
+// The player's state of one channel, as far as the cells we write move it.
+struct Channel {
+  std::uint16_t base = 0;  // the frequency the slides work on
+  std::uint16_t out = 0;   // what the chip plays (a vibrato swings it around `base`)
+  std::uint8_t note = 0;   // the last note played, 0 none
+  bool keyedOff = true;
+  // The effect active in the current row and the last one active before it (a row without
+  // an effect keeps the older one).
+  std::uint8_t effect = 0xFF, value = 0;
+  std::uint8_t lastEffect = 0xFF, lastValue = 0;
+  std::uint8_t arpState = 0, arpNote = 0, arpAdd1 = 0, arpAdd2 = 0;
+  std::uint16_t portaFreq = 0;
+  std::uint8_t portaSpeed = 0;
+  std::uint8_t vibPos = 0, vibSpeed = 0, vibDepth = 0;
+};
+constexpr std::uint8_t kNone = 0xFF;
+
+std::uint16_t TopFreq() { return opl_freq::NoteFreq(kTopNote + 1); }
+std::uint16_t BottomFreq() { return opl_freq::NoteFreq(1); }
+
+std::uint16_t Tuned(std::uint16_t freq, std::int8_t fineTune) {
+  return static_cast<std::uint16_t>((freq + fineTune) & 0x1FFF);
+}
+
+// A row's first tick: the cell's effect is set up, then its note played (or, under tone
+// portamento, made the slide's goal), as the player does.
+void StartRow(Channel& ch, std::uint8_t note, std::uint8_t effect, std::uint8_t value,
+              std::int8_t fineTune) {
+  if (ch.effect != kNone || ch.value != 0) {
+    ch.lastEffect = ch.effect;
+    ch.lastValue = ch.value;
+  }
+  ch.effect = kNone;
+  ch.value = 0;
+  const bool hasNote = note >= 1 && note <= kTopNote;
+  const bool porta = effect == kTonePortamento && (value != 0 || note != 0);
+  if (effect == kArpeggio && value != 0) {
+    const std::uint8_t resolved =
+        hasNote ? note : (ch.note >= 1 && ch.note <= kTopNote ? ch.note : 0);
+    if (resolved != 0) {
+      ch.effect = kArpeggio;
+      ch.value = value;
+      if (hasNote || ch.lastEffect != kArpeggio) ch.arpState = 0;
+      ch.arpNote = resolved;
+      ch.arpAdd1 = value >> 4;
+      ch.arpAdd2 = value & 0x0F;
+    }
+  } else if (effect == kSlideUp || effect == kSlideDown) {
+    ch.effect = effect;
+    ch.value = value;
+  } else if (porta) {
+    if (hasNote || ch.lastEffect == kTonePortamento) {
+      ch.effect = kTonePortamento;
+      ch.value = value != 0 ? value : ch.lastValue;
+      ch.portaSpeed = ch.value;
+      if (hasNote) ch.portaFreq = Tuned(opl_freq::NoteFreq(note), fineTune);
+    }
+  } else if (effect == kVibrato && value != 0) {
+    ch.effect = kVibrato;
+    ch.value = value;
+    ch.vibSpeed = value >> 4;
+    ch.vibDepth = value & 0x0F;
+  }
+  if (note == kKeyOff) {
+    ch.keyedOff = true;
+  } else if (hasNote && !porta) {
+    ch.base = ch.out = Tuned(opl_freq::NoteFreq(note), fineTune);
+    ch.note = note;
+    ch.keyedOff = false;
+  } else if (hasNote) {
+    // A slide to a note after a key-off starts the old note again, then slides.
+    if (ch.keyedOff && ch.note != 0) {
+      ch.base = ch.out = Tuned(opl_freq::NoteFreq(ch.note), fineTune);
+      ch.keyedOff = false;
+    } else {
+      ch.note = note;
+    }
+  }
+}
+
+// One tick of the row's effect; returns the frequency the chip plays.
+std::uint16_t Tick(Channel& ch, std::int8_t fineTune) {
+  switch (ch.effect) {
+    case kArpeggio: {
+      static constexpr std::uint8_t kNext[3] = {1, 2, 0};
+      const unsigned add = ch.arpState == 0 ? 0u : ch.arpState == 1 ? ch.arpAdd1 : ch.arpAdd2;
+      ch.arpState = kNext[ch.arpState % 3];
+      const unsigned index = ch.arpNote + add;  // note byte + semitones
+      ch.base = ch.out =
+          Tuned(opl_freq::NoteFreq(static_cast<std::uint8_t>(std::min(index, 255u))), fineTune);
+      break;
+    }
+    case kSlideUp:
+      ch.base = ch.out = std::min(opl_freq::ShiftUp(ch.base, ch.value), TopFreq());
+      break;
+    case kSlideDown:
+      ch.base = ch.out = std::max(opl_freq::ShiftDown(ch.base, ch.value), BottomFreq());
+      break;
+    case kTonePortamento:
+      if (ch.base > ch.portaFreq) {
+        ch.base = ch.out = std::max(opl_freq::ShiftDown(ch.base, ch.portaSpeed), ch.portaFreq);
+      } else if (ch.base < ch.portaFreq) {
+        ch.base = ch.out = std::min(opl_freq::ShiftUp(ch.base, ch.portaSpeed), ch.portaFreq);
+      }
+      break;
+    case kVibrato: {
+      ch.vibPos = static_cast<std::uint8_t>(ch.vibPos + ch.vibSpeed);
+      const unsigned swing = (ch.vibDepth * kVibratoTable[ch.vibPos & 31u]) >> 7;
+      ch.out =
+          (ch.vibPos & 32u) == 0
+              ? std::max(opl_freq::ShiftDown(ch.base, static_cast<std::uint16_t>(swing)),
+                         BottomFreq())
+              : std::min(opl_freq::ShiftUp(ch.base, static_cast<std::uint16_t>(swing)), TopFreq());
+      break;
+    }
+    default:
+      break;
+  }
+  return ch.out;
+}
+
+// The linear measure that the slides move along: frequency-number steps counted on from
+// block 0's start.
+double SlidePosition(double midi) {
+  // Heard pitch -> OPL Hz (our instruments double it) -> number at block 0.
+  const double hz = 440.0 * std::exp2((midi - 69.0) / 12.0) / 2.0;
+  const double number0 = hz * std::ldexp(1.0, 20) / 49716.0;
+  double block = std::floor(std::log2(number0 / opl_freq::kFreqStart));
+  block = std::clamp(block, 0.0, 7.0);
+  const double number = number0 / std::exp2(block);
+  return block * opl_freq::kFreqRange + (number - opl_freq::kFreqStart);
+}
+double SlidePosition(std::uint16_t freq) {
+  return ((freq >> 10) & 7) * double{opl_freq::kFreqRange} +
+         ((freq & 0x3FF) - opl_freq::kFreqStart);
+}
+
+struct Candidate {
+  std::uint8_t note = 0;  // 0: the cell holds no note
+  std::uint8_t effect = 0, value = 0;
+  bool hasEffect = false;
+};
+
+// What a row's frames ask for, and how the planner scores a way of playing them.
+struct RowTarget {
+  std::array<double, 16> pitch{};  // the voice's pitch per tick (MIDI scale)
+  std::array<bool, 16> valid{};    // the voice sounds a pitched waveform with its gate open
+  int ticks = 0;
+  int validCount = 0;
+};
+
+// How far a tick's pitch lies from the voice's, squared and capped at a semitone: within a
+// semitone a closer pitch is better; beyond it every miss sounds as wrong as another.
+double Miss(double heard, double wanted) {
+  const double e = std::min(std::abs(heard - wanted), 1.0);
+  return e * e;
+}
+
+double Score(Channel ch, const Candidate& c, const RowTarget& t, std::int8_t fineTune) {
+  StartRow(ch, c.note, c.hasEffect ? c.effect : 0, c.hasEffect ? c.value : 0, fineTune);
+  double cost = 0;
+  for (int k = 0; k < t.ticks; ++k) {
+    const std::uint16_t f = Tick(ch, fineTune);
+    if (t.valid[static_cast<std::size_t>(k)])
+      cost += Miss(opl_freq::HeardPitch(f), t.pitch[static_cast<std::size_t>(k)]);
+  }
+  // Every effect a musician has to read costs a little: of two equal ways, the plainer wins.
+  return cost + (c.hasEffect ? 0.02 : 0.0);
+}
+
+std::uint8_t NoteByteOf(double midi, double tuning) {
+  const long n = std::lround(midi - tuning) - kNoteByteToMidi;
+  return static_cast<std::uint8_t>(std::clamp(n, 1L, long{kTopNote}));
+}
+
+// The ways worth trying for a row: the plain cell, and each effect with the parameters the
+// row's frames point to.
+void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowTarget& t,
+                   double tuning, std::int8_t fineTune, std::vector<Candidate>& out) {
+  out.push_back({note, 0, 0, false});
+  if (t.validCount == 0) return;
+  // Arpeggio: the semitones above the note that the ticks ask for, by the player's order
+  // (note, +x, +y, note, ...). It continues the previous row's cycle when that row had one.
+  const std::uint8_t baseNote = note != 0 ? note : ch.note;
+  if (baseNote >= 1 && baseNote <= kTopNote) {
+    const int state0 = (note != 0 || ch.effect != kArpeggio) ? 0 : ch.arpState;
+    std::array<std::array<int, 16>, 3> votes{};
+    for (int k = 0; k < t.ticks; ++k) {
+      if (!t.valid[static_cast<std::size_t>(k)]) continue;
+      const int offset = NoteByteOf(t.pitch[static_cast<std::size_t>(k)], tuning) - baseNote;
+      if (offset >= 0 && offset < 16)
+        ++votes[static_cast<std::size_t>((state0 + k) % 3)][static_cast<std::size_t>(offset)];
+    }
+    const auto best = [&](std::size_t s) {
+      return static_cast<int>(std::max_element(votes[s].begin(), votes[s].end()) -
+                              votes[s].begin());
+    };
+    int x = best(1), y = best(2);
+    if (votes[1][static_cast<std::size_t>(x)] == 0) x = 0;
+    if (votes[2][static_cast<std::size_t>(y)] == 0) y = x;
+    if (votes[1][static_cast<std::size_t>(x)] == 0) x = y;
+    if (x != 0 || y != 0) {
+      out.push_back({note, kArpeggio, static_cast<std::uint8_t>(x << 4 | y), true});
+    }
+  }
+  // Slides: the steps per tick that best fit the frames' positions, from where the chip
+  // is after the row's note.
+  Channel start = ch;
+  StartRow(start, note, 0, 0, fineTune);
+  const double from = SlidePosition(start.base);
+  double num = 0, den = 0, lastStep = 0;
+  for (int k = 0; k < t.ticks; ++k) {
+    if (!t.valid[static_cast<std::size_t>(k)]) continue;
+    const double d = SlidePosition(t.pitch[static_cast<std::size_t>(k)]) - from;
+    num += (k + 1) * d;
+    den += double(k + 1) * (k + 1);
+    lastStep = d / (k + 1);
+  }
+  for (const double step : {num / den, lastStep}) {
+    const long s = std::lround(std::abs(step));
+    if (s < 1) continue;
+    const std::uint8_t v = static_cast<std::uint8_t>(std::min(s, 255L));
+    out.push_back({note, step > 0 ? kSlideUp : kSlideDown, v, true});
+  }
+  // Tone portamento to the semitone where the row ends: a note reached without a new gate
+  // (legato, or the end of a slide) is no new attack.
+  if (!attack) {
+    int last = -1;
+    for (int k = t.ticks - 1; k >= 0; --k) {
+      if (t.valid[static_cast<std::size_t>(k)]) {
+        last = k;
+        break;
+      }
+    }
+    const std::uint8_t goal = NoteByteOf(t.pitch[static_cast<std::size_t>(last)], tuning);
+    if (goal != ch.note ||
+        std::abs(opl_freq::HeardPitch(ch.base) - t.pitch[static_cast<std::size_t>(last)]) > 0.5) {
+      const double distance =
+          std::abs(SlidePosition(Tuned(opl_freq::NoteFreq(goal), fineTune)) - from);
+      // The SID's own rate where it slides, and a jump where it steps.
+      int first = -1;
+      for (int k = 0; k < t.ticks; ++k) {
+        if (t.valid[static_cast<std::size_t>(k)] &&
+            NoteByteOf(t.pitch[static_cast<std::size_t>(k)], tuning) == goal) {
+          first = k;
+          break;
+        }
+      }
+      const long rate = std::lround(distance / std::max(1, first + 1));
+      for (const long v : {rate, 255L}) {
+        out.push_back(
+            {goal, kTonePortamento, static_cast<std::uint8_t>(std::clamp(v, 1L, 255L)), true});
+      }
+    }
+  }
+}
+
+// Vibrato: a swing around the note, tried at every speed and depth when nothing plainer
+// follows the row (a vibrato's period rarely matches a row, so its phase runs on).
+void AddVibratos(std::uint8_t note, std::vector<Candidate>& out) {
+  for (int speed = 1; speed < 16; ++speed) {
+    for (int depth = 1; depth < 16; ++depth) {
+      out.push_back({note, kVibrato, static_cast<std::uint8_t>(speed << 4 | depth), true});
+    }
+  }
+}
+
+// The instrument bytes of the two drums: the noise patch (the modulator fed back at full
+// strength) with a short envelope that dies away while the key is held, as a drum does; the
+// low one with its modulator at the lowest multiplier, which gives a dull thud.
+InstrumentBytes DrumInstrument(bool low) {
+  InstrumentBytes b = MakeInstrument({WaveClass::kNoise, 0x08, 0x08});
+  b[slot::kCarAttackDecay] = low ? 0xF6 : 0xF7;
+  b[slot::kCarSustainRelease] = 0xF7;  // sustain level 15: silent once decayed
+  b[slot::kModAttackDecay] = 0xF6;
+  b[slot::kModSustainRelease] = 0xF7;
+  b[slot::kCarCharacter] = static_cast<std::uint8_t>(b[slot::kCarCharacter] & 0xDF);
+  if (low)
+    b[slot::kModCharacter] = static_cast<std::uint8_t>((b[slot::kModCharacter] & 0xF0) | 0x01);
+  return b;
+}
+// Noise below this pitch (register $1168, the table's middle C) is a low drum.
+constexpr double kLowDrumBelow = 60.0;
+// The notes the drums are played at: low C-3 and high C-6 of the table's names.
+constexpr std::uint8_t kLowDrumNote = 36 - 11;
+constexpr std::uint8_t kHighDrumNote = 72 - 11;
+
+}  // namespace
+
+EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOptions options,
+                       const InstrumentPlan& instruments) {
+  EffectPlan plan;
+  plan.options = options;
+  if (!options.effects && !options.drums && !options.emptyChannels) return plan;
+  chips = chips.first(std::min(chips.size(), std::size_t{kMaxSidChips}));
+  const std::size_t channels = chips.size() * kVoiceCount;
+  std::uint16_t lineCount = 0;
+  for (const DumpStore* table : chips) lineCount = std::max(lineCount, table->DumpLineCount);
+  plan.rows.resize(RowCount(lineCount, settings.Speed, settings.LineSkip));
+  if (!options.effects && !options.drums) return plan;
+
+  std::vector<std::vector<Frame>> voices(channels);
+  for (std::size_t ch = 0; ch < channels; ++ch) {
+    voices[ch] =
+        ReadVoice(*chips[ch / kVoiceCount], lineCount, kVoiceColumnWidth * (ch % kVoiceCount));
+  }
+
+  // The tune's tuning: the median offset of its pitched frames from the nearest semitone.
+  // A tune off standard pitch keeps its intervals, so one fine tune for every instrument
+  // brings it back. The fine tune adds frequency-number steps, which are worth more of a
+  // semitone at C than at B, so it is the median over the frames of the steps each needs.
+  double tuning = 0;
+  if (options.effects) {
+    std::vector<double> offsets;
+    for (const auto& frames : voices) {
+      for (std::size_t line = kHeadingLines; line < frames.size(); ++line) {
+        if (!Pitched(frames[line])) continue;
+        const double p = SidPitch(frames[line].frequency);
+        offsets.push_back(p - std::round(p));
+      }
+    }
+    const auto median = [](std::vector<double>& v) {
+      auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+      std::nth_element(v.begin(), mid, v.end());
+      return *mid;
+    };
+    if (!offsets.empty()) tuning = median(offsets);
+    // Within 5 cents nobody hears it; the fine tune is then left alone.
+    if (std::abs(tuning) >= 0.05 && instruments.options.instruments) {
+      std::vector<double> steps;
+      for (const auto& frames : voices) {
+        for (std::size_t line = kHeadingLines; line < frames.size(); ++line) {
+          if (!Pitched(frames[line])) continue;
+          const std::uint8_t note = NoteByteOf(SidPitch(frames[line].frequency), tuning);
+          steps.push_back((opl_freq::NoteFreq(note) & 0x3FF) * (std::exp2(tuning / 12.0) - 1.0));
+        }
+      }
+      plan.fineTune = static_cast<std::int8_t>(std::clamp(std::lround(median(steps)), -127L, 127L));
+    } else {
+      tuning = 0;
+    }
+    plan.tuningCents = tuning * 100.0;
+  }
+  const std::int8_t fineTune = plan.fineTune;
+
+  // Instruments: the plan's, with the fine tune, and the drums after them.
+  std::size_t nextSlot = instruments.instruments.size() + 1;
+  if (instruments.options.instruments || options.drums) {
+    plan.block = instruments.block;
+    plan.block.resize(slot::kBlockSize, 0);
+    if (options.drums && nextSlot + 1 <= slot::kSlots) {
+      plan.lowDrum = static_cast<std::uint8_t>(nextSlot++);
+      plan.highDrum = static_cast<std::uint8_t>(nextSlot++);
+      const InstrumentBytes low = DrumInstrument(true), high = DrumInstrument(false);
+      std::copy(
+          low.begin(), low.end(),
+          plan.block.begin() + static_cast<std::ptrdiff_t>((plan.lowDrum - 1u) * slot::kSize));
+      std::copy(
+          high.begin(), high.end(),
+          plan.block.begin() + static_cast<std::ptrdiff_t>((plan.highDrum - 1u) * slot::kSize));
+    }
+    for (std::size_t i = 0; i + 1 < nextSlot; ++i) {
+      plan.block[i * slot::kSize + slot::kFineTune] = static_cast<std::uint8_t>(fineTune);
+    }
+  }
+
+  std::vector<Channel> model(channels);
+  // Per channel: the voice plays a drum since its last gate-on (the pitched sweep that often
+  // follows a drum's noise belongs to the drum).
+  std::vector<bool> inDrum(channels, false);
+  std::vector<Candidate> candidates;
+  std::uint32_t rowNumber = 0;
+  WalkChipRows(
+      chips, settings.Speed, settings.LineSkip,
+      [&](std::uint16_t first, const ChipRowNotes& notes, bool) {
+        auto& cells = plan.rows[rowNumber];
+        const InstrumentPlan::RowCells* planned =
+            rowNumber < instruments.rows.size() ? &instruments.rows[rowNumber] : nullptr;
+        ++rowNumber;
+        for (std::size_t ch = 0; ch < channels; ++ch) {
+          const auto& frames = voices[ch];
+          Channel& model_ch = model[ch];
+          EffectPlan::Cell& cell = cells[ch];
+          std::uint8_t note = a2t::MapNote(notes.voice[ch]);
+          if (planned && planned->keyOff[ch]) note = kKeyOff;
+
+          // Drums: a gate-on on noise in the row, where the note rule found no pitched note
+          // before it.
+          std::optional<std::size_t> drumLine, noteGate;
+          for (std::size_t line = first;
+               line < std::size_t{first} + settings.Speed && line < frames.size(); ++line) {
+            if (!frames[line].gateOn) continue;
+            if (frames[line].control & kNoiseBit) {
+              if (!drumLine && !noteGate) drumLine = line;
+            } else if (!noteGate) {
+              noteGate = line;
+            }
+          }
+          bool drumRow = false;
+          if (drumLine) {
+            ++plan.drumHits;
+            if (options.drums && plan.lowDrum != 0 &&
+                (note == 0 || note == kKeyOff || !noteGate || *noteGate > *drumLine)) {
+              const bool low = SidPitch(frames[*drumLine].frequency) < kLowDrumBelow;
+              cell.setNote = true;
+              cell.note = low ? kLowDrumNote : kHighDrumNote;
+              cell.instrument = low ? plan.lowDrum : plan.highDrum;
+              ++plan.drumsWritten;
+              note = cell.note;
+              drumRow = true;
+            }
+          }
+          if (noteGate && !drumRow) inDrum[ch] = false;
+          if (drumRow) inDrum[ch] = true;
+
+          RowTarget target;
+          target.ticks = settings.Speed;
+          for (int k = 0; k < target.ticks; ++k) {
+            const std::size_t line = std::size_t{first} + static_cast<std::size_t>(k);
+            if (line >= frames.size() || !Pitched(frames[line]) || inDrum[ch]) continue;
+            target.valid[static_cast<std::size_t>(k)] = true;
+            target.pitch[static_cast<std::size_t>(k)] = SidPitch(frames[line].frequency);
+            ++target.validCount;
+          }
+
+          Candidate chosen{note, 0, 0, false};
+          if (options.effects && !drumRow && note != kKeyOff && target.validCount > 0) {
+            candidates.clear();
+            const bool attack = note != 0;
+            if (attack) {
+              // The note of the gate-on line may be a frame's flourish (an octave above, say);
+              // the row's other semitones are tried as the note too.
+              std::array<std::uint8_t, 16> tried{};
+              std::size_t n = 0;
+              tried[n++] = note;
+              for (int k = 0; k < target.ticks; ++k) {
+                if (!target.valid[static_cast<std::size_t>(k)]) continue;
+                const std::uint8_t b =
+                    NoteByteOf(target.pitch[static_cast<std::size_t>(k)], tuning);
+                if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(n), b) ==
+                    tried.begin() + static_cast<std::ptrdiff_t>(n)) {
+                  tried[n++] = b;
+                }
+              }
+              for (std::size_t i = 0; i < n; ++i)
+                AddCandidates(model_ch, tried[i], true, target, tuning, fineTune, candidates);
+            } else {
+              AddCandidates(model_ch, 0, false, target, tuning, fineTune, candidates);
+            }
+            double best = std::numeric_limits<double>::max();
+            for (const Candidate& c : candidates) {
+              const double s = Score(model_ch, c, target, fineTune);
+              if (s < best - 1e-9) {
+                best = s;
+                chosen = c;
+              }
+            }
+            // A vibrato is tried only where nothing plainer comes within a quarter semitone a tick.
+            if (best > 0.0625 * target.validCount + 0.02 && target.validCount >= 3) {
+              candidates.clear();
+              AddVibratos(attack ? chosen.note : 0, candidates);
+              for (const Candidate& c : candidates) {
+                const double s = Score(model_ch, c, target, fineTune);
+                if (s < best - 0.05) {
+                  best = s;
+                  chosen = c;
+                }
+              }
+            }
+            if (chosen.note != note) {
+              cell.setNote = true;
+              cell.note = chosen.note;
+            }
+            if (chosen.hasEffect) {
+              cell.effect = chosen.effect;
+              cell.parameter = chosen.value;
+              switch (chosen.effect) {
+                case kArpeggio:
+                  ++plan.arpeggioRows;
+                  break;
+                case kSlideUp:
+                case kSlideDown:
+                  ++plan.slideRows;
+                  break;
+                case kTonePortamento:
+                  ++plan.portamentoRows;
+                  if (chosen.note != 0) ++plan.legatoNotes;
+                  break;
+                case kVibrato:
+                  ++plan.vibratoRows;
+                  break;
+                default:
+                  break;
+              }
+            }
+          }
+          StartRow(model_ch, chosen.note, chosen.hasEffect ? chosen.effect : 0,
+                   chosen.hasEffect ? chosen.value : 0, fineTune);
+          for (int k = 0; k < settings.Speed; ++k) Tick(model_ch, fineTune);
+        }
+      });
+  return plan;
+}
+
+a2t::A2tAdditions EffectPlan::Additions(const InstrumentPlan& instruments,
+                                        std::uint32_t firstRow) const {
+  a2t::A2tAdditions a = instruments.Additions(firstRow);
+  if (!options.effects && !options.drums && !options.emptyChannels) return a;
+  if (!block.empty()) a.instrumentBlock = block;
+  a.loopAfterMusic = options.loopAfterMusic;
+  auto before = std::move(a.editRow);
+  a.editRow = [this, firstRow, before = std::move(before)](
+                  std::uint32_t partRow, std::span<std::uint8_t, a2t::kRowSize> cells) {
+    if (before) before(partRow, cells);
+    const std::size_t row = std::size_t{firstRow} + partRow;
+    if (row >= rows.size()) return;
+    const auto& rc = rows[row];
+    for (std::size_t ch = 0; ch < rc.size(); ++ch) {
+      std::uint8_t* cell = cells.data() + ch * a2t::kCellSize;
+      if (options.emptyChannels && cell[a2t_cell::kNote] == a2t::kEmptyChannelNote) {
+        cell[a2t_cell::kNote] = 0;
+      }
+      const Cell& c = rc[ch];
+      if (c.setNote) {
+        cell[a2t_cell::kNote] = c.note;
+        // A note chosen instead of the note rule's keeps the instrument of the row; a cell
+        // that had no note gets the channel's last one from the tracker itself.
+      }
+      if (c.instrument != 0) cell[a2t_cell::kInstrument] = c.instrument;
+      cell[a2t_cell::kEffect] = c.effect;
+      cell[a2t_cell::kParameter] = c.parameter;
+    }
+  };
+  return a;
+}
+
+}  // namespace tovarel

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: MIT
+// The effects and drums of an A2T module: the cells written for a voice that arpeggiates,
+// vibrates, slides, moves legato or plays a drum, and the pitch the tracker's player then
+// plays tick by tick, recomputed by the listening tool's own walk of the module.
+#include "convert/effects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "a2t_play.h"
+#include "convert/a2t_writer.h"
+#include "convert/byte_file.h"
+#include "convert/crc32.h"
+#include "convert/instruments.h"
+#include "dump/dump_store.h"
+#include "table_fixture.h"
+
+namespace tovarel {
+namespace {
+
+// One frame of voice 1: its pitch on the MIDI scale (0: as before) and control byte.
+struct VoiceFrame {
+  double pitch;
+  int control;  // -1: unchanged
+};
+
+std::uint16_t Register(double midi) {
+  return static_cast<std::uint16_t>(
+      std::lround(440.0 * std::exp2((midi - 69.0) / 12.0) * 16777216.0 / 985248.0));
+}
+
+// The table lines of voice 1 as the dump program prints them: the frequency where it
+// changed, the note bare after a gate-on and in parentheses otherwise, the control byte
+// where it changed.
+std::vector<std::string> VoiceLines(const std::vector<VoiceFrame>& frames) {
+  static const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                   "F#", "G-", "G#", "A-", "A#", "B-"};
+  std::vector<std::string> lines;
+  std::uint16_t freq = 0;
+  int control = 0;
+  for (const VoiceFrame& f : frames) {
+    std::string line = testing::Voice0Line("...", "..");
+    const std::uint16_t reg = f.pitch > 0 ? Register(f.pitch) : freq;
+    const bool gateOn = f.control >= 0x10 && (f.control & 1) && (!(control & 1) || control < 0x10);
+    if (reg != freq || gateOn) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "%04X", reg);
+      line.replace(10, 4, hex);
+      const long n = std::lround(f.pitch > 0 ? f.pitch : 60) - 12;
+      const std::string name = std::string(kNames[n % 12]) + std::to_string(n / 12);
+      line.replace(gateOn ? 16 : 15, gateOn ? 3 : 4, gateOn ? name : "(" + name);
+    }
+    if (f.control >= 0 && f.control != control) {
+      char hex[9];
+      std::snprintf(hex, sizeof hex, "%02X", f.control & 0xFF);
+      line.replace(24, 2, hex, 2);
+      control = f.control;
+    }
+    freq = reg;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct EffectCase {
+  std::string name;
+  std::vector<VoiceFrame> frames;
+  EffectOptions options;
+  int row;            // the cell checked, channel 1
+  int note;           // expected note byte, -1: any
+  int effect;         // expected effect byte
+  int parameter;      // expected parameter, -1: any
+  double leastShare;  // of the pitched frames, the player on the register's semitone
+};
+
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<VoiceFrame> Held(double pitch, int frames, int control = 0x41) {
+  std::vector<VoiceFrame> f{{pitch, control}};
+  for (int i = 1; i < frames; ++i) f.push_back({pitch, -1});
+  return f;
+}
+
+std::vector<VoiceFrame> Arpeggio() {  // C major, a note a frame, from C-4 (MIDI 60)
+  std::vector<VoiceFrame> f{{60, 0x41}};
+  const double chord[3] = {60, 64, 67};
+  for (int i = 1; i < 24; ++i) f.push_back({chord[i % 3], -1});
+  return f;
+}
+
+std::vector<VoiceFrame> Vibrato() {  // A-4, a semitone either way, 8 frames a swing
+  std::vector<VoiceFrame> f{{69, 0x41}};
+  for (int i = 1; i < 36; ++i) f.push_back({69 + 0.9 * std::sin(2 * M_PI * i / 8.0), -1});
+  return f;
+}
+
+std::vector<VoiceFrame> SlideUp() {  // from C-4, the register rising evenly a fifth
+  std::vector<VoiceFrame> f{{60, 0x41}};
+  const double a = Register(60), b = Register(67);
+  for (int i = 1; i < 24; ++i) {
+    const double reg = a + (b - a) * i / 23.0;
+    f.push_back({69 + 12 * std::log2(reg * 985248.0 / 16777216.0 / 440.0), -1});
+  }
+  return f;
+}
+
+std::vector<VoiceFrame> Legato() {  // C-4 held, then G-4 without a new gate
+  std::vector<VoiceFrame> f = Held(60, 6);
+  for (int i = 0; i < 12; ++i) f.push_back({67, -1});
+  return f;
+}
+
+std::vector<VoiceFrame> Drum(double noisePitch) {  // a noise hit that turns to a falling tone
+  std::vector<VoiceFrame> f{{noisePitch, 0x81}, {noisePitch, -1}, {50, 0x11}};
+  for (int i = 0; i < 9; ++i) f.push_back({48.0 - i, -1});
+  return f;
+}
+
+class EffectsTest : public ::testing::TestWithParam<EffectCase> {};
+
+// The module's bytes for voice 1's frames at speed 6, with instruments and the given options.
+std::vector<std::uint8_t> Module(const DumpStore& store, EffectOptions options) {
+  static const CrcTableType crc = [] {
+    CrcTableType t;
+    BuildCrcTable(t);
+    return t;
+  }();
+  const DumpStore* const chips[] = {&store};
+  const ConversionSettings settings{6, 0};
+  const InstrumentPlan instruments = PlanInstruments(chips, settings, {true, false});
+  const EffectPlan effects = PlanEffects(chips, settings, options, instruments);
+  MemoryStream out;
+  a2t::WriteA2tModule(out, chips, settings, crc, effects.Additions(instruments));
+  return out.bytes();
+}
+
+TEST_P(EffectsTest, WritesTheEffectThatKeepsThePitch) {
+  const EffectCase& c = GetParam();
+  static DumpStore store;
+  testing::LoadLines(VoiceLines(c.frames), store);
+  const std::vector<std::uint8_t> bytes = Module(store, c.options);
+
+  const std::size_t cell = a2t::kInstrumentBlockSize - a2t::kBlock0Size + a2t::kHeaderSize +
+                           static_cast<std::size_t>(c.row) * a2t::kRowSize;
+  if (c.note >= 0) {
+    EXPECT_EQ(bytes[cell], c.note);
+  }
+  EXPECT_EQ(bytes[cell + 2], c.effect);
+  if (c.parameter >= 0) {
+    EXPECT_EQ(bytes[cell + 3], c.parameter);
+  }
+
+  // The player's pitch, tick by tick, against the register's semitone.
+  std::string error;
+  const auto module = listen::ParseA2t(bytes, error);
+  ASSERT_TRUE(module) << error;
+  listen::A2tChannelPlayer player(*module, 0);
+  int pitched = 0, same = 0;
+  for (std::size_t k = 0; k < c.frames.size(); ++k) {
+    const auto tick = player.Step();
+    double wanted = 0;
+    int control = 0;
+    for (std::size_t i = 0; i <= k; ++i) {
+      if (c.frames[i].pitch > 0) wanted = c.frames[i].pitch;
+      if (c.frames[i].control >= 0) control = c.frames[i].control;
+    }
+    if ((control & 0x80) || !(control & 1)) continue;
+    ++pitched;
+    same += std::lround(opl_freq::HeardPitch(tick.freq)) == std::lround(wanted) ? 1 : 0;
+  }
+  EXPECT_GE(same, c.leastShare * pitched) << same << " of " << pitched << " frames";
+}
+
+const EffectOptions kEffects{.effects = true};
+const EffectOptions kDrums{.effects = true, .drums = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Voice, EffectsTest,
+    ::testing::Values(
+        // Row 0 starts the chord with its note; row 1 carries the cycle on without one.
+        EffectCase{"ArpeggioFirstRow", Arpeggio(), kEffects, 0, 37, 0x00, 0x47, 1.0},
+        EffectCase{"ArpeggioCarriedOn", Arpeggio(), kEffects, 1, 0, 0x00, 0x47, 1.0},
+        // The swing's phase runs on from where the tracker's vibrato stands, so it meets the
+        // voice's only in part; holding the note would meet it on a quarter of the frames.
+        EffectCase{"Vibrato", Vibrato(), kEffects, 2, 0, 0x07, -1, 0.55},
+        EffectCase{"SlideUp", SlideUp(), kEffects, 1, 0, 0x01, -1, 0.85},
+        // G-4 reached without a gate: its note by tone portamento, no new attack.
+        EffectCase{"Legato", Legato(), kEffects, 1, 44, 0x05, -1, 0.9},
+        EffectCase{"HeldNoteNeedsNone", Held(60, 18), kEffects, 1, 0, 0x00, 0x00, 1.0},
+        // A drum's noise at a low pitch: the low drum's note; its falling tail is the drum's.
+        EffectCase{"LowDrum", Drum(40), kDrums, 0, 25, 0x00, 0x00, 0.0},
+        EffectCase{"HighDrum", Drum(90), kDrums, 0, 61, 0x00, 0x00, 0.0}),
+    [](const ::testing::TestParamInfo<EffectCase>& info) { return info.param.name; });
+
+TEST(Effects, DrumsUseTheirOwnInstruments) {
+  static DumpStore store;
+  testing::LoadLines(VoiceLines(Drum(40)), store);
+  const DumpStore* const chips[] = {&store};
+  const InstrumentPlan instruments = PlanInstruments(chips, {6, 0}, {true, false});
+  const EffectPlan plan = PlanEffects(chips, {6, 0}, {.drums = true}, instruments);
+  EXPECT_EQ(plan.drumHits, 1u);
+  EXPECT_EQ(plan.drumsWritten, 1u);
+  // The tone after the noise is the drum's: instrument 1 is its note-rule sound, the drums
+  // come after it.
+  EXPECT_EQ(plan.lowDrum, instruments.instruments.size() + 1);
+  EXPECT_EQ(plan.rows[0][0].instrument, plan.lowDrum);
+}
+
+TEST(Effects, WithoutOptionsTheModuleIsUnchanged) {
+  static DumpStore store;
+  testing::LoadLines(VoiceLines(Arpeggio()), store);
+  static const CrcTableType crc = [] {
+    CrcTableType t;
+    BuildCrcTable(t);
+    return t;
+  }();
+  const DumpStore* const chips[] = {&store};
+  const InstrumentPlan instruments = PlanInstruments(chips, {6, 0}, {true, true});
+  MemoryStream plain, planned;
+  a2t::WriteA2tModule(plain, chips, {6, 0}, crc, instruments.Additions());
+  const EffectPlan none = PlanEffects(chips, {6, 0}, {}, instruments);
+  a2t::WriteA2tModule(planned, chips, {6, 0}, crc, none.Additions(instruments));
+  EXPECT_EQ(plain.bytes(), planned.bytes());
+}
+
+TEST(Effects, TuningBecomesTheInstrumentsFineTune) {
+  // Every note 40 cents sharp: the fine tune lifts the module by as much.
+  std::vector<VoiceFrame> frames;
+  for (const double pitch : {60.4, 67.4, 64.4}) {
+    for (const VoiceFrame& f : Held(pitch, 5)) frames.push_back(f);
+    frames.push_back({pitch, 0x40});
+  }
+  static DumpStore store;
+  testing::LoadLines(VoiceLines(frames), store);
+  const std::vector<std::uint8_t> bytes = Module(store, kEffects);
+  const auto fineTune = static_cast<std::int8_t>(bytes[a2t::kBlock0Offset + 12]);
+  // 40 cents is 8 steps at C-4 (343), 12 at G-4 (514): the median of the notes played.
+  EXPECT_EQ(fineTune, 10);
+  std::string error;
+  const auto module = listen::ParseA2t(bytes, error);
+  ASSERT_TRUE(module) << error;
+  listen::A2tChannelPlayer player(*module, 0);
+  double miss = 0;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const double heard = opl_freq::HeardPitch(player.Step().freq);
+    if (frames[k].control != 0x40) miss += std::abs(heard - (k < 6 ? 60.4 : k < 12 ? 67.4 : 64.4));
+  }
+  EXPECT_LT(miss / 15, 0.06);  // the average miss, against 0.4 without the fine tune
+}
+
+TEST(Effects, PlayableEndsTheSongAfterItsMusic) {
+  static DumpStore store;
+  // 67 rows: patterns 0 and 1, a new note in row 64.
+  std::vector<VoiceFrame> frames = Held(60, 383);
+  frames.push_back({60, 0x40});
+  for (const VoiceFrame& f : Held(62, 16)) frames.push_back(f);
+  testing::LoadLines(VoiceLines(frames), store);
+  const std::vector<std::uint8_t> bytes =
+      Module(store, {.effects = true, .emptyChannels = true, .loopAfterMusic = true});
+  const std::size_t order = a2t::kOrderListOffset - a2t::kBlock0Size + a2t::kInstrumentBlockSize;
+  EXPECT_EQ(bytes[order], 0);
+  EXPECT_EQ(bytes[order + 1], 1);
+  EXPECT_EQ(bytes[order + 2], 0x80);  // back to the first entry
+  // Channels 4-9 have no voice and stay blank.
+  const std::size_t row0 = order + a2t::kOrderListSize;
+  for (std::size_t ch = 3; ch < 9; ++ch) EXPECT_EQ(bytes[row0 + ch * 4], 0) << ch;
+}
+
+}  // namespace
+}  // namespace tovarel
