@@ -85,6 +85,7 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
       out << ",\"effects\":{\"arpeggio_rows\":" << x.arpeggioRows
           << ",\"slide_rows\":" << x.slideRows << ",\"portamento_rows\":" << x.portamentoRows
           << ",\"legato_notes\":" << x.legatoNotes << ",\"vibrato_rows\":" << x.vibratoRows
+          << ",\"caught_notes\":" << x.caughtNotes << ",\"restarted_notes\":" << x.restartNotes
           << ",\"tuning_cents\":" << std::lround(x.tuningCents)
           << ",\"fine_tune\":" << int{x.fineTune} << "}";
     }
@@ -139,9 +140,11 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
   if (e.effects != nullptr && e.effects->options.effects) {
     const EffectPlan& x = *e.effects;
     out << "effects: arpeggio " << Grouped(x.arpeggioRows) << " rows, slide "
-        << Grouped(x.slideRows) << " rows, portamento " << Grouped(x.portamentoRows) << " rows ("
-        << Counted(x.legatoNotes, "note", "notes") << " reached without a gate), vibrato "
-        << Grouped(x.vibratoRows) << " rows\n";
+        << Grouped(x.slideRows) << " rows, portamento " << Grouped(x.portamentoRows)
+        << " rows, vibrato " << Grouped(x.vibratoRows) << " rows\n";
+    out << "notes reached by portamento without a gate " << Grouped(x.legatoNotes)
+        << ", gate-ons between row starts written at the row's start " << Grouped(x.caughtNotes)
+        << ", new attacks where the pitch jumps without a gate " << Grouped(x.restartNotes) << "\n";
     std::snprintf(line, sizeof line, "tuning %+ld cents, fine tune %+d\n",
                   std::lround(x.tuningCents), int{x.fineTune});
     out << line;

@@ -280,14 +280,19 @@ struct Candidate {
   std::uint8_t note = 0;  // 0: the cell holds no note
   std::uint8_t effect = 0, value = 0;
   bool hasEffect = false;
+  bool restart = false;  // a new attack where the voice's gate did not open
 };
 
 // What a row's frames ask for, and how the planner scores a way of playing them.
+// A row's ticks, and a few after it up to the voice's next gate-on: a slide that reaches
+// its note only in the next row is judged by where it gets to.
+constexpr int kHorizon = 8;
 struct RowTarget {
-  std::array<double, 16> pitch{};  // the voice's pitch per tick (MIDI scale)
-  std::array<bool, 16> valid{};    // the voice sounds a pitched waveform with its gate open
-  int ticks = 0;
-  int validCount = 0;
+  std::array<double, 16 + kHorizon> pitch{};  // the voice's pitch per tick (MIDI scale)
+  std::array<bool, 16 + kHorizon> valid{};    // the voice sounds a pitched waveform, gate open
+  int ticks = 0;                              // the row's
+  int horizon = 0;                            // scored, from the row's first
+  int validCount = 0;                         // in the row
 };
 
 // How far a tick's pitch lies from the voice's, squared and capped at a semitone: within a
@@ -297,16 +302,21 @@ double Miss(double heard, double wanted) {
   return e * e;
 }
 
+// A new attack where the SID's gate stayed open is heard, so it costs as much as a tick
+// on a wrong semitone: it wins only where a slide cannot get there in time.
+constexpr double kRestartCost = 1.0;
+
 double Score(Channel ch, const Candidate& c, const RowTarget& t, std::int8_t fineTune) {
   StartRow(ch, c.note, c.hasEffect ? c.effect : 0, c.hasEffect ? c.value : 0, fineTune);
   double cost = 0;
-  for (int k = 0; k < t.ticks; ++k) {
+  for (int k = 0; k < t.horizon; ++k) {
     const std::uint16_t f = Tick(ch, fineTune);
-    if (t.valid[static_cast<std::size_t>(k)])
-      cost += Miss(opl_freq::HeardPitch(f), t.pitch[static_cast<std::size_t>(k)]);
+    if (!t.valid[static_cast<std::size_t>(k)]) continue;
+    // A channel let go (or never keyed) plays nothing while the voice sounds.
+    cost += ch.keyedOff ? 1.0 : Miss(opl_freq::HeardPitch(f), t.pitch[static_cast<std::size_t>(k)]);
   }
   // Every effect a musician has to read costs a little: of two equal ways, the plainer wins.
-  return cost + (c.hasEffect ? 0.02 : 0.0);
+  return cost + (c.hasEffect ? 0.02 : 0.0) + (c.restart ? kRestartCost : 0.0);
 }
 
 std::uint8_t NoteByteOf(double midi, double tuning) {
@@ -509,6 +519,14 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
   // Per channel: the voice plays a drum since its last gate-on (the pitched sweep that often
   // follows a drum's noise belongs to the drum).
   std::vector<bool> inDrum(channels, false);
+  // Per channel: the instrument of its last pitched note, and of its first (for a note
+  // before any).
+  std::vector<std::uint8_t> pitchedInstrument(channels, 0), firstInstrument(channels, 0);
+  for (const InstrumentPlan::RowCells& rc : instruments.rows) {
+    for (std::size_t ch = 0; ch < channels; ++ch) {
+      if (firstInstrument[ch] == 0) firstInstrument[ch] = rc.instrument[ch];
+    }
+  }
   std::vector<Candidate> candidates;
   std::uint32_t rowNumber = 0;
   WalkChipRows(
@@ -556,37 +574,54 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
 
           RowTarget target;
           target.ticks = settings.Speed;
-          for (int k = 0; k < target.ticks; ++k) {
+          const int horizon = std::max<int>(settings.Speed, kHorizon);
+          for (int k = 0; k < horizon; ++k) {
             const std::size_t line = std::size_t{first} + static_cast<std::size_t>(k);
-            if (line >= frames.size() || !Pitched(frames[line]) || inDrum[ch]) continue;
+            // The ticks after the row end where the voice's next note begins.
+            if (line >= frames.size() || (k >= settings.Speed && frames[line].gateOn)) break;
+            target.horizon = k + 1;
+            if (!Pitched(frames[line]) || inDrum[ch]) continue;
             target.valid[static_cast<std::size_t>(k)] = true;
             target.pitch[static_cast<std::size_t>(k)] = SidPitch(frames[line].frequency);
-            ++target.validCount;
+            if (k < settings.Speed) ++target.validCount;
           }
 
-          Candidate chosen{note, 0, 0, false};
-          if (options.effects && !drumRow && note != kKeyOff && target.validCount > 0) {
+          if (planned && planned->instrument[ch] != 0)
+            pitchedInstrument[ch] = planned->instrument[ch];
+          Candidate chosen{note, 0, 0, false, false};
+          if (options.effects && !drumRow && target.validCount > 0 &&
+              (note != kKeyOff || noteGate)) {
             candidates.clear();
-            const bool attack = note != 0;
+            // A gate that opens after the row's first line is a note the note rule loses; it
+            // starts at the row's start instead.
+            const bool caught = (note == 0 || note == kKeyOff) && noteGate.has_value();
+            if (note == kKeyOff) note = 0;
+            const bool attack = note != 0 || caught;
+            // The semitones of the row's frames, the first first.
+            std::array<std::uint8_t, 16> heard{};
+            std::size_t n = 0;
+            if (note != 0) heard[n++] = note;
+            for (int k = 0; k < target.ticks; ++k) {
+              if (!target.valid[static_cast<std::size_t>(k)]) continue;
+              const std::uint8_t b = NoteByteOf(target.pitch[static_cast<std::size_t>(k)], tuning);
+              if (std::find(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(n), b) ==
+                  heard.begin() + static_cast<std::ptrdiff_t>(n)) {
+                heard[n++] = b;
+              }
+            }
             if (attack) {
               // The note of the gate-on line may be a frame's flourish (an octave above, say);
               // the row's other semitones are tried as the note too.
-              std::array<std::uint8_t, 16> tried{};
-              std::size_t n = 0;
-              tried[n++] = note;
-              for (int k = 0; k < target.ticks; ++k) {
-                if (!target.valid[static_cast<std::size_t>(k)]) continue;
-                const std::uint8_t b =
-                    NoteByteOf(target.pitch[static_cast<std::size_t>(k)], tuning);
-                if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(n), b) ==
-                    tried.begin() + static_cast<std::ptrdiff_t>(n)) {
-                  tried[n++] = b;
-                }
+              for (std::size_t i = 0; i < n; ++i) {
+                AddCandidates(model_ch, heard[i], true, target, tuning, fineTune, candidates);
               }
-              for (std::size_t i = 0; i < n; ++i)
-                AddCandidates(model_ch, tried[i], true, target, tuning, fineTune, candidates);
             } else {
               AddCandidates(model_ch, 0, false, target, tuning, fineTune, candidates);
+              // Where the channel is silent or far off, a new attack on the row's first
+              // semitone (at a price: the SID's gate did not open).
+              const std::size_t before = candidates.size();
+              AddCandidates(model_ch, heard[0], true, target, tuning, fineTune, candidates);
+              for (std::size_t i = before; i < candidates.size(); ++i) candidates[i].restart = true;
             }
             double best = std::numeric_limits<double>::max();
             for (const Candidate& c : candidates) {
@@ -596,10 +631,13 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
                 chosen = c;
               }
             }
+            if (caught && chosen.note != 0) ++plan.caughtNotes;
+            if (chosen.restart) ++plan.restartNotes;
             // A vibrato is tried only where nothing plainer comes within a quarter semitone a tick.
             if (best > 0.0625 * target.validCount + 0.02 && target.validCount >= 3) {
               candidates.clear();
-              AddVibratos(attack ? chosen.note : 0, candidates);
+              AddVibratos(chosen.note, candidates);
+              for (Candidate& c : candidates) c.restart = chosen.restart;
               for (const Candidate& c : candidates) {
                 const double s = Score(model_ch, c, target, fineTune);
                 if (s < best - 0.05) {
@@ -608,9 +646,15 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
                 }
               }
             }
-            if (chosen.note != note) {
+            if (chosen.note != a2t::MapNote(notes.voice[ch]) || caught) {
               cell.setNote = true;
               cell.note = chosen.note;
+            }
+            // A note the note rule did not give has no instrument of the plan: it takes the
+            // channel's last pitched one (after a drum the channel holds the drum's).
+            if ((caught || chosen.restart) && chosen.note != 0) {
+              cell.instrument =
+                  pitchedInstrument[ch] != 0 ? pitchedInstrument[ch] : firstInstrument[ch];
             }
             if (chosen.hasEffect) {
               cell.effect = chosen.effect;

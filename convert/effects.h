@@ -94,6 +94,9 @@ struct EffectPlan {
   // (gate-ons on noise) and those written as notes.
   std::uint32_t arpeggioRows = 0, slideRows = 0, portamentoRows = 0, vibratoRows = 0;
   std::uint32_t legatoNotes = 0;  // new semitones reached without a gate, played by portamento
+  // Gate-ons after a row's first line (which the note rule loses) written at the row's start,
+  // and new attacks where a pitch jumps too far for a slide without a gate.
+  std::uint32_t caughtNotes = 0, restartNotes = 0;
   std::uint32_t drumHits = 0, drumsWritten = 0;
   std::uint8_t lowDrum = 0, highDrum = 0;  // their instruments (0 without drums)
   std::vector<std::uint8_t> block;  // the instrument block with fine tune and drums, or empty

@@ -4,11 +4,11 @@
 // Renders each of the module's channels 0-2 alone with an OPL3 emulator (Nuked OPL3 from
 // AdPlug), driven by a player that does with the cells what the tracker does (a2t_play.h:
 // notes, instruments, key-offs and the pitch effects). Tracks the pitch of every render in
-// 20 ms steps with aubio's `aubiopitch -p yin` and counts, per voice, the frames where the
-// dump table's voice sounds a pitched waveform and the channel is on the semitone of the
-// voice's frequency register. The SID's own sound is no fair reference for this: ring
-// modulation, sync, filter sweeps and per-frame arpeggios make its tracked pitch miss its
-// own register semitone most of the time. A development tool and the tests' listening check.
+// 20 ms steps with aubio's `aubiopitch` (the median of three of its trackers) and counts, per
+// voice, the frames where the dump table's voice sounds a pitched waveform and the channel is on
+// the semitone of the voice's frequency register. The SID's own sound is no fair reference for
+// this: ring modulation, sync, filter sweeps and per-frame arpeggios make its tracked pitch miss
+// its own register semitone most of the time. A development tool and the tests' listening check.
 #include <adplug/nemuopl.h>
 #include <sidplayfp/SidConfig.h>
 #include <sidplayfp/SidTune.h>
@@ -50,7 +50,8 @@ const char kUsage[] =
     "usage: tovarel-listen [--seconds=S] [--skip=LINES] [--floor=P1,P2,P3] [--drum-floor=P]\n"
     "                      [--keep=DIR] [--song=N] TABLE.txt MODULE.a2t [TUNE.sid]\n"
     "  Renders the module's channels 1-3 (Nuked OPL3, played as the tracker plays them, with\n"
-    "  their effects), tracks their pitch with aubiopitch -p yin in 20 ms steps and prints per\n"
+    "  their effects), tracks their pitch with aubiopitch (yin, yinfft, mcomb) in 20 ms steps and "
+    "prints per\n"
     "  voice the share of the frames where the table's voice sounds a pitched waveform whose\n"
     "  register semitone the channel sounds too; beside it the ceiling, the same channel with\n"
     "  the register's semitone set on every frame; and how many of the voice's gate-ons on\n"
@@ -93,19 +94,23 @@ bool Hex(const std::string& line, std::size_t at, int digits, std::uint16_t& val
   return true;
 }
 
-// The frames of the table's voices 1-3, frame 0 first.
+// The table's voices 1-3 line by line, numbered as the converter's rows number them: the
+// first five lines of the file are dropped (the preamble, whose length varies: a tune that
+// makes the dump program warn has a longer one), so the module's first row is line
+// `skip` + 2. Lines that are no frames (headings, separators) hold a silent voice.
 std::optional<std::array<std::vector<VoiceFrame>, kVoices>> ReadTable(const std::string& path) {
   std::ifstream in(path);
   if (!in) return std::nullopt;
   std::array<std::vector<VoiceFrame>, kVoices> voices;
   std::array<VoiceFrame, kVoices> now{};
+  int number = 0;
   for (std::string line; std::getline(in, line);) {
-    // Frame lines: "|  1234 | ..."; headings and separators are no frames.
-    std::uint16_t unused = 0;
+    if (number++ < 5) continue;
+    // Frame lines: "|  1234 | ...".
     if (line.size() < 10 || line[0] != '|' || !std::isdigit(static_cast<unsigned char>(line[6]))) {
+      for (auto& v : voices) v.push_back(VoiceFrame{});
       continue;
     }
-    (void)unused;
     for (int v = 0; v < kVoices; ++v) {
       const std::size_t d = 28 * static_cast<std::size_t>(v);
       VoiceFrame& f = now[static_cast<std::size_t>(v)];
@@ -143,10 +148,17 @@ std::vector<short> RenderChannel(const tovarel::listen::A2tModule& m, int channe
   std::vector<short> stereo(2 * kTickSamples);
   tovarel::listen::A2tChannelPlayer player(m, channel);
   bool keyWas = false;
+  // The ceiling sounds from the first frame on: until the channel names an instrument it
+  // plays the module's first one.
+  int loaded = 0;
   for (int tick = 0; tick < ticks; ++tick) {
     const auto t = player.Step();
-    if (t.instrumentChanged && static_cast<std::size_t>(t.instrument) <= m.instruments.size()) {
-      const auto& s = m.instruments[static_cast<std::size_t>(t.instrument - 1)];
+    int wanted = t.instrument;
+    if (wanted == 0 && ceiling != nullptr && !m.instruments.empty()) wanted = 1;
+    if (wanted != loaded && wanted > 0 &&
+        static_cast<std::size_t>(wanted) <= m.instruments.size()) {
+      loaded = wanted;
+      const auto& s = m.instruments[static_cast<std::size_t>(wanted - 1)];
       const int regs[5] = {0x20, 0x40, 0x60, 0x80, 0xE0};
       for (int r = 0; r < 5; ++r) {
         opl.write(regs[r] + mod, s[static_cast<std::size_t>(2 * r)]);
@@ -157,7 +169,7 @@ std::vector<short> RenderChannel(const tovarel::listen::A2tModule& m, int channe
     std::uint16_t freq = t.freq;
     bool key = t.keyOn;
     if (ceiling != nullptr) {
-      const std::size_t frame = static_cast<std::size_t>(tick + skip);
+      const std::size_t frame = static_cast<std::size_t>(tick + skip + 2);
       if (frame < ceiling->size() && (*ceiling)[frame].Pitched()) {
         static const std::uint16_t kFnum[12] = {0x157, 0x16b, 0x181, 0x198, 0x1b0, 0x1ca,
                                                 0x1e5, 0x202, 0x220, 0x241, 0x263, 0x287};
@@ -278,16 +290,30 @@ std::optional<std::string> FindInPath(const std::string& name) {
   return std::nullopt;
 }
 
-// MIDI pitch per 20 ms step; 0 where aubio hears none (silence below -60 dB included).
+// MIDI pitch per 20 ms step; 0 where aubio hears none (silence below -60 dB included). Each
+// of aubio's pitch trackers takes the octave below (or a partial above) for whole notes of
+// some FM patches, and each on other notes: plain yin on a narrow pulse a few cents off,
+// yinfft on a high pulse lead. The median of three (yin, yinfft, mcomb) is right where one
+// of them errs.
 std::optional<std::vector<double>> TrackPitch(const std::string& aubio, const fs::path& wav) {
-  const std::string command = "'" + aubio + "' -i '" + wav.string() + "' -p yin -u midi -H " +
-                              std::to_string(kTickSamples) + " -B 2048 -s -60";
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return std::nullopt;
-  std::vector<double> steps;
-  double time = 0, pitch = 0;
-  while (std::fscanf(p, "%lf %lf", &time, &pitch) == 2) steps.push_back(pitch);
-  if (::pclose(p) != 0) return std::nullopt;
+  std::array<std::vector<double>, 3> tracks;
+  const char* const methods[3] = {"yin", "yinfft", "mcomb"};
+  for (std::size_t m = 0; m < 3; ++m) {
+    const std::string command = "'" + aubio + "' -i '" + wav.string() + "' -p " + methods[m] +
+                                " -u midi -H " + std::to_string(kTickSamples) + " -B 2048 -s -60";
+    FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) return std::nullopt;
+    double time = 0, pitch = 0;
+    while (std::fscanf(p, "%lf %lf", &time, &pitch) == 2) tracks[m].push_back(pitch);
+    if (::pclose(p) != 0) return std::nullopt;
+  }
+  const std::size_t n = std::min({tracks[0].size(), tracks[1].size(), tracks[2].size()});
+  std::vector<double> steps(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::array<double, 3> v = {tracks[0][i], tracks[1][i], tracks[2][i]};
+    std::sort(v.begin(), v.end());
+    steps[i] = v[1];
+  }
   return steps;
 }
 
@@ -432,7 +458,7 @@ int main(int argc, char** argv) {
     const auto& frames = (*table)[static_cast<std::size_t>(v)];
     const auto& m = pitch[static_cast<std::size_t>(v)];
     for (int j = 0; j < ticks; ++j) {
-      const std::size_t frame = static_cast<std::size_t>(j + o.skip);
+      const std::size_t frame = static_cast<std::size_t>(j + o.skip + 2);
       if (frame >= frames.size() || !frames[frame].Pitched()) continue;
       ++voiced;
       const int i = j + lag;
@@ -476,7 +502,7 @@ int main(int argc, char** argv) {
     int hits = 0, heard = 0;
     const auto& frames = (*table)[static_cast<std::size_t>(v)];
     for (int j = 0; j < ticks; ++j) {
-      const std::size_t frame = static_cast<std::size_t>(j + o.skip);
+      const std::size_t frame = static_cast<std::size_t>(j + o.skip + 2);
       if (frame >= frames.size() || !frames[frame].Drum()) continue;
       ++hits;
       const int ms = j * 20;
