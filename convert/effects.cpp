@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tovarel {
 
@@ -56,10 +57,18 @@ std::uint16_t ShiftDown(std::uint16_t freq, std::uint16_t shift) {
 }
 
 double HeardPitch(std::uint16_t freq) {
-  // OPL: f = number * 49,716 Hz / 2^(20 - block); our instruments double it.
-  const double number = std::max(1u, freq & 0x3FFu);
-  const double hz = 2.0 * number * 49716.0 / std::ldexp(1.0, 20 - ((freq >> 10) & 7));
-  return 69.0 + 12.0 * std::log2(hz / 440.0);
+  // OPL: f = number * 49,716 Hz / 2^(20 - block); our instruments double it. The planner
+  // asks for it on every tick of every way it tries, so the 8,192 values are made once.
+  static const std::vector<double> table = [] {
+    std::vector<double> t(1u << 13);
+    for (unsigned f = 0; f < t.size(); ++f) {
+      const double number = std::max(1u, f & 0x3FFu);
+      const double hz = 2.0 * number * 49716.0 / std::ldexp(1.0, 20 - static_cast<int>(f >> 10));
+      t[f] = 69.0 + 12.0 * std::log2(hz / 440.0);
+    }
+    return t;
+  }();
+  return table[freq & 0x1FFFu];
 }
 
 }  // namespace opl_freq
@@ -295,25 +304,34 @@ struct RowTarget {
   int validCount = 0;                         // in the row
 };
 
-// How far a tick's pitch lies from the voice's, squared and capped at a semitone: within a
-// semitone a closer pitch is better; beyond it every miss sounds as wrong as another.
+// How far a tick's pitch lies from the voice's: the distance, squared and capped at a
+// semitone (within a semitone a closer pitch is better; beyond it every miss sounds as wrong
+// as another), and as much again where the two fall on different semitones, which the
+// listener names as different notes.
 double Miss(double heard, double wanted) {
   const double e = std::min(std::abs(heard - wanted), 1.0);
-  return e * e;
+  return 0.5 * e * e + (std::lround(heard) != std::lround(wanted) ? 0.5 : 0.0);
 }
 
-// A new attack where the SID's gate stayed open is heard, so it costs as much as a tick
-// on a wrong semitone: it wins only where a slide cannot get there in time.
-constexpr double kRestartCost = 1.0;
+// A new attack where the SID's gate stayed open is heard, so it costs as much as two ticks
+// on a wrong semitone: it wins only where the channel is silent or a slide cannot get there
+// in time.
+constexpr double kRestartCost = 2.0;
 
 double Score(Channel ch, const Candidate& c, const RowTarget& t, std::int8_t fineTune) {
   StartRow(ch, c.note, c.hasEffect ? c.effect : 0, c.hasEffect ? c.value : 0, fineTune);
   double cost = 0;
+  // The ticks after the row count less and less: the rows to come choose their own cells,
+  // and carry an effect on only where it still serves.
+  double weight = 1.0;
   for (int k = 0; k < t.horizon; ++k) {
     const std::uint16_t f = Tick(ch, fineTune);
+    if (k >= t.ticks) weight *= 0.5;
     if (!t.valid[static_cast<std::size_t>(k)]) continue;
     // A channel let go (or never keyed) plays nothing while the voice sounds.
-    cost += ch.keyedOff ? 1.0 : Miss(opl_freq::HeardPitch(f), t.pitch[static_cast<std::size_t>(k)]);
+    cost +=
+        weight *
+        (ch.keyedOff ? 1.0 : Miss(opl_freq::HeardPitch(f), t.pitch[static_cast<std::size_t>(k)]));
   }
   // Every effect a musician has to read costs a little: of two equal ways, the plainer wins.
   return cost + (c.hasEffect ? 0.02 : 0.0) + (c.restart ? kRestartCost : 0.0);
@@ -336,7 +354,8 @@ void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowT
   if (baseNote >= 1 && baseNote <= kTopNote) {
     const int state0 = (note != 0 || ch.effect != kArpeggio) ? 0 : ch.arpState;
     std::array<std::array<int, 16>, 3> votes{};
-    for (int k = 0; k < t.ticks; ++k) {
+    // Over the ticks after the row too: at a low speed a cycle spans several rows.
+    for (int k = 0; k < t.horizon; ++k) {
       if (!t.valid[static_cast<std::size_t>(k)]) continue;
       const int offset = NoteByteOf(t.pitch[static_cast<std::size_t>(k)], tuning) - baseNote;
       if (offset >= 0 && offset < 16)
@@ -359,19 +378,38 @@ void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowT
   Channel start = ch;
   StartRow(start, note, 0, 0, fineTune);
   const double from = SlidePosition(start.base);
-  double num = 0, den = 0, lastStep = 0;
-  for (int k = 0; k < t.ticks; ++k) {
-    if (!t.valid[static_cast<std::size_t>(k)]) continue;
-    const double d = SlidePosition(t.pitch[static_cast<std::size_t>(k)]) - from;
-    num += (k + 1) * d;
-    den += double(k + 1) * (k + 1);
-    lastStep = d / (k + 1);
+  // Over the row, and over the ticks after it, which a slide written again goes on through.
+  std::array<double, 3> steps{};
+  for (const int end : {t.ticks, t.horizon}) {
+    double num = 0, den = 0, lastStep = 0;
+    for (int k = 0; k < end; ++k) {
+      if (!t.valid[static_cast<std::size_t>(k)]) continue;
+      const double d = SlidePosition(t.pitch[static_cast<std::size_t>(k)]) - from;
+      num += (k + 1) * d;
+      den += double(k + 1) * (k + 1);
+      lastStep = d / (k + 1);
+    }
+    if (end == t.ticks) {
+      steps[0] = den > 0 ? num / den : 0;
+      steps[1] = lastStep;
+    } else {
+      steps[2] = den > 0 ? num / den : 0;
+    }
   }
-  for (const double step : {num / den, lastStep}) {
+  for (const double step : steps) {
     const long s = std::lround(std::abs(step));
     if (s < 1) continue;
     const std::uint8_t v = static_cast<std::uint8_t>(std::min(s, 255L));
-    out.push_back({note, step > 0 ? kSlideUp : kSlideDown, v, true});
+    const std::uint8_t effect = step > 0 ? kSlideUp : kSlideDown;
+    out.push_back({note, effect, v, true});
+    // The player slides on the note's own tick already, so a fast slide is a step ahead of
+    // the voice all along; a note one or two semitones before the voice's first meets it.
+    if (note != 0) {
+      for (const int ahead : {1, 2}) {
+        const int n = note + (effect == kSlideDown ? ahead : -ahead);
+        if (n >= 1 && n <= kTopNote) out.push_back({static_cast<std::uint8_t>(n), effect, v, true});
+      }
+    }
   }
   // Tone portamento to the semitone where the row ends: a note reached without a new gate
   // (legato, or the end of a slide) is no new attack.

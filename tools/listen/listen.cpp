@@ -60,6 +60,8 @@ const char kUsage[] =
     "  --floor: the least share in percent per voice; --drum-floor: the least share of drum\n"
     "  hits heard over all voices; below either the exit status is 1.\n"
     "  --keep: writes the renders as WAV files into DIR (with TUNE.sid also the SID's voices).\n"
+    "  --exact: no render; the channel's pitch is the frequency the player sets, where its key\n"
+    "  is down (quick, for trying the converter's choices; deaf to the instruments' sound).\n"
     "  Prints a line starting SKIP: and exits 0 when aubiopitch is not installed.\n";
 
 struct Options {
@@ -69,6 +71,8 @@ struct Options {
   std::optional<std::array<double, kVoices>> floors;
   std::optional<double> drumFloor;
   std::string keep;
+  bool exact = false;
+  int trace = 0;  // with --exact: the voice whose frames are printed
   std::string table, module, tune;
 };
 
@@ -354,6 +358,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       o.drumFloor = f;
     } else if (auto v = value("--keep")) {
       o.keep = *v;
+    } else if (a == "--exact") {
+      o.exact = true;
+    } else if (auto v = value("--trace")) {
+      if (!ParseInt(*v, o.trace)) return std::nullopt;
     } else if (a.rfind("--", 0) == 0) {
       return std::nullopt;
     } else {
@@ -367,6 +375,49 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   return o;
 }
 
+// The share per voice without rendering: the player's frequency where the key is down.
+int Exact(const Options& o) {
+  std::ifstream moduleFile(o.module, std::ios::binary);
+  std::string error;
+  const auto module = tovarel::listen::ParseA2t(
+      std::vector<std::uint8_t>(std::istreambuf_iterator<char>(moduleFile),
+                                std::istreambuf_iterator<char>()),
+      error);
+  const auto table = ReadTable(o.table);
+  if (!module || !table) {
+    std::cerr << "tovarel-listen: cannot read " << (module ? o.table : o.module) << "\n";
+    return 1;
+  }
+  const int ticks = o.seconds * kTicksPerSecond;
+  std::printf("voice  pitched   same  share\n");
+  for (int v = 0; v < kVoices; ++v) {
+    tovarel::listen::A2tChannelPlayer player(*module, v);
+    const auto& frames = (*table)[static_cast<std::size_t>(v)];
+    int voiced = 0, same = 0;
+    for (int j = 0; j < ticks; ++j) {
+      const auto t = player.Step();
+      const std::size_t frame = static_cast<std::size_t>(j + o.skip + 2);
+      if (frame >= frames.size() || !frames[frame].Pitched()) continue;
+      ++voiced;
+      const double number = std::max(1, t.freq & 0x3FF);
+      const double heard =
+          69.0 + 12.0 * std::log2(2.0 * number * 49716.0 /
+                                  std::ldexp(1.0, 20 - ((t.freq >> 10) & 7)) / 440.0);
+      const bool match = t.keyOn && t.instrument != 0 &&
+                         std::lround(heard) == std::lround(SidPitch(frames[frame].frequency));
+      if (match) ++same;
+      if (o.trace == v + 1) {
+        std::printf("tick %5d  voice %6.2f  channel %6.2f%s%s\n", j,
+                    SidPitch(frames[frame].frequency), heard, t.keyOn ? "" : " (key up)",
+                    match ? "" : "  miss");
+      }
+    }
+    std::printf("%-5d  %7d  %5d  %4.1f%%\n", v + 1, voiced, same,
+                voiced == 0 ? 100.0 : 100.0 * same / voiced);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -376,6 +427,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Options& o = *parsed;
+  if (o.exact) return Exact(o);
   const std::optional<std::string> aubio = FindInPath("aubiopitch");
   if (!aubio) {
     std::cout << "SKIP: aubiopitch is not installed (Debian: aubio-tools)\n";
