@@ -58,7 +58,9 @@ class DumpStore {
 
 // Cuts text into lines the way the dump table is read: a line ends at LF; a CR is never
 // stored (before LF it belongs to the break, alone it is dropped); Ctrl-Z ends the file;
-// a break at the very end adds no empty line. Feed the bytes in any number of pieces.
+// a break at the very end adds no empty line. After the two heading lines, separator lines
+// (siddump -n: '+' then only '-', '=' and '+') are not stored, since they are no frames.
+// Feed the bytes in any number of pieces.
 class DumpTableParser {
  public:
   // The store is cleared when the five preamble lines have been read, or at Finish().
