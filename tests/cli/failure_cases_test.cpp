@@ -4,12 +4,13 @@
 // tables without frames or with separator lines, header values past the format, parts of an
 // earlier --split, the report of a voice without a channel. Each case runs in a folder of its
 // own and checks the exit status, standard error, and that no file changed but those the
-// case writes (nor /dev/null, the one file outside the folder that a case names).
+// case writes, nor /dev/null.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -144,9 +145,10 @@ class Bench {
 
   fs::path dir;
   cli::CliEnvironment env;
-  std::string out;  // standard output of the run
-  std::string err;  // standard error of the run
-  std::string got;  // what the FIFO's reader got
+  std::string out;     // standard output of the run
+  std::string err;     // standard error of the run
+  std::string got;     // what the FIFO's reader got
+  std::string device;  // the device a case writes into
 
  private:
   std::string fifo_;
@@ -250,6 +252,7 @@ TEST_P(FailureCases, StatusMessageAndNoOtherFileChanged) {
   const CliCase& c = GetParam();
   Bench bench(dir_);
   const std::vector<std::string> args = c.setup(bench);
+  if (args.empty()) GTEST_SKIP() << "cannot make a device node here";
   if (c.ordinaryUser) OrdinaryUser::OpenTo(dir_);
   const auto before = Snapshot(dir_);
   struct stat null {};
@@ -311,15 +314,30 @@ std::vector<CliCase> Cases() {
                    {"Conversion done: DIR/fifo"},
                    {},
                    [](Bench& b) { EXPECT_EQ(b.got, Module(kLines, true, 3, 0)); }});
+  // A null device of the case's own; where none can be made, /dev/null, but only for a user
+  // who could not replace it (/dev may not be written). No command line: the case is skipped.
   cases.push_back({"DeviceIsWrittenInto",
                    [](Bench& b) {
+                     std::string device = b.Path("null");
+                     if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                       if (::geteuid() == 0) return std::vector<std::string>{};
+                       device = "/dev/null";
+                     }
+                     b.device = device;
                      return std::vector<std::string>{
                          "--format", "sng", "--speed",           "3",
-                         "--skip",   "0",   b.Path("table.txt"), "/dev/null"};
+                         "--skip",   "0",   b.Path("table.txt"), device};
                    },
                    0,
-                   {"Conversion done: /dev/null"},
-                   {}});
+                   {},
+                   {},
+                   [](Bench& b) {
+                     EXPECT_EQ(b.err, "tovarel-convert: Conversion done: " + b.device + "\n");
+                     struct stat st {};
+                     ASSERT_EQ(::stat(b.device.c_str(), &st), 0);
+                     EXPECT_TRUE(S_ISCHR(st.st_mode));
+                     EXPECT_EQ(st.st_rdev, makedev(1, 3));
+                   }});
   // A write-protected file in a folder that may be written: refused, as the window does.
   cases.push_back({"ReadOnlyOutputIsRefused",
                    [](Bench& b) {
