@@ -56,10 +56,12 @@ void DumpTableParser::EndLine() {
   const std::string_view line(line_.data(), length_);
   if (dropped_ < kDroppedLines) {
     if (++dropped_ == kDroppedLines) StartTable();
-  } else if (store_.DumpLineCount >= kHeadingLines && IsSeparatorLine(line)) {
+  } else if (ruleSeen_ && IsSeparatorLine(line)) {
     // Skipped: every slot after the headings is a frame, so rows stay whole frames apart.
   } else if (!store_.Append(line)) {
     done_ = true;  // the store is full: a longer table keeps its first 45,001 lines
+  } else if (!line.empty() && line[0] == '+') {
+    ruleSeen_ = true;  // the second heading line, below the warnings an older program printed
   }
   inLine_ = false;
   length_ = 0;

@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineRuleCase{"SeparatorsAfterTheHeadingsAreSkipped",
                      kPreamble + "| Frame |\n+-------+---+\nf0\n+-------+---+\r\nf1\n"
                                  "+=======+===+\nf2\n+ text +\n",
-                     {"| Frame |", "+-------+---+", "f0", "f1", "f2", "+ text +"}}),
+                     {"| Frame |", "+-------+---+", "f0", "f1", "f2", "+ text +"}},
+        // Below a warning line that an older dump program printed, the headings are lower.
+        LineRuleCase{"SeparatorsAfterLowerHeadingsAreSkipped",
+                     kPreamble + "Warning\n| Frame |\n+---+\nf0\n+---+\nf1\n",
+                     {"Warning", "| Frame |", "+---+", "f0", "f1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DumpStore, ReadingRuleHidesAnEarlierLongerTable) {
