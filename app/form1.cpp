@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/form1.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +25,8 @@
 #include <QSpacerItem>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -172,10 +178,11 @@ QString ReplacedFile(const QString& path) {
 }
 
 // A new, empty file of our own beside `path` (never an existing file or a link), in which a
-// file is made before it replaces the one at `path`.
+// file is made before it replaces the one at `path`. Its name is short and of its own, so that
+// any name the folder takes can be the target's.
 QString CreateScratchBeside(const QString& path) {
   const QFileInfo info(path);
-  const QString stem = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+  const QString stem = QStringLiteral(".tovarel-");
   for (int attempt = 0;; ++attempt) {
     const QString name =
         info.dir().filePath(stem + QString::number(QRandomGenerator::global()->generate(), 36) +
@@ -197,6 +204,45 @@ void TakePermissions(const QString& scratch, const QString& target) {
   }
 }
 
+// Whether `path` names something that exists and is neither a regular file nor a folder: a
+// pipe, a device or a socket, links followed.
+bool IsSpecialFile(const QString& path) {
+  struct stat st {};
+  return ::stat(FileSystemPath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+         !S_ISDIR(st.st_mode);
+}
+
+// Writes `bytes` into the pipe or device at `target`. The open does not wait for a reader of a
+// pipe (none: "No such device or address"); the writes then may, as a pipe's reader takes them.
+void WriteSpecialFile(const QString& path, const QString& target,
+                      const std::vector<std::uint8_t>& bytes) {
+  errno = 0;
+  const int fd = ::open(FileSystemPath(target).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowIo(texts::kIoOpen, path, QString::fromLocal8Bit(std::strerror(errno)));
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowIo(texts::kIoOpen, path, QString::fromLocal8Bit(std::strerror(error)));
+  }
+  const char* data = reinterpret_cast<const char*>(bytes.data());
+  for (std::size_t done = 0; done < bytes.size();) {
+    errno = 0;
+    const ssize_t n = ::write(fd, data + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const QString reason =
+          n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : Text(texts::kIoShortWrite);
+      ::close(fd);
+      ThrowIo(texts::kIoWrite, path, reason);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    ThrowIo(texts::kIoClose, path, QString::fromLocal8Bit(std::strerror(errno)));
+  }
+}
+
 void ReplaceWith(const QString& scratch, const QString& target) {
   std::error_code error;
   std::filesystem::rename(FileSystemPath(scratch), FileSystemPath(target), error);
@@ -212,7 +258,9 @@ DumpStart StartDumpTool(const QString& sidPath, const QString& txtPath) {
   DumpStart start;
   start.target = ReplacedFile(txtPath);
   // The TXT file is replaced only by a complete table, but one that could not be written or
-  // read later is refused now, before the dump program runs.
+  // read later is refused now, before the dump program runs. A pipe or a device is never
+  // opened or replaced.
+  if (IsSpecialFile(start.target)) ThrowIo(texts::kIoCreate, txtPath, Text(texts::kTxtNotRegular));
   if (QFileInfo(start.target).exists()) {
     QFile txt(start.target);
     if (!txt.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
@@ -238,6 +286,10 @@ void ReplaceTxtFile(const DumpStart& start) {
 
 void WriteFileWhole(const QString& path, const std::vector<std::uint8_t>& bytes) {
   const QString target = ReplacedFile(path);
+  if (IsSpecialFile(target)) {
+    WriteSpecialFile(path, target, bytes);
+    return;
+  }
   // A folder or a file that may not be written is refused as it stands, with the system's
   // reason; opening it for appending writes nothing.
   if (QFileInfo(target).exists()) {
@@ -559,7 +611,7 @@ void TForm1::Button1Click() {
     return;
   }
   ShowBox(QMessageBox::NoIcon, Text(texts::kPressOkWhenDone));
-  const bool complete = FinishDumpRun(*start.run);
+  const bool complete = FinishDumpRun(*start.run, txtPath);
   start.run->Release();
   if (!complete) {
     // The TXT file, the store and the view stay as they were.
@@ -570,7 +622,7 @@ void TForm1::Button1Click() {
   LoadDumpTable(txtPath);
 }
 
-bool TForm1::FinishDumpRun(DumpRun& run) {
+bool TForm1::FinishDumpRun(DumpRun& run, const QString& txtPath) {
   // Only a dump program that has ended tells whether its table is complete. Ours needs well
   // under a second; the window waits for it with the busy cursor and takes no input meanwhile.
   if (!run.HasEnded()) {
@@ -588,6 +640,18 @@ bool TForm1::FinishDumpRun(DumpRun& run) {
     if (message.isEmpty()) {
       message = run.Crashed() ? Text(texts::kDumpCrashed)
                               : Text(texts::kDumpFailedStatus) + QString::number(run.ExitCode());
+    }
+    // The program's standard output is the scratch file beside the TXT file: a write that
+    // failed there (a full disk) is said of the TXT file, with the system's reason.
+    QStringList lines = message.split(QLatin1Char('\n'));
+    const QString failed = Text(texts::kDumpOutputFailed);
+    if (lines.last().startsWith(failed)) {
+      const QString rest = lines.last().mid(failed.size());
+      const QString reason =
+          rest.startsWith(QStringLiteral(": ")) ? rest.mid(2) : Text(texts::kIoShortWrite);
+      lines.last() = QString::fromLocal8Bit(
+          IoError(texts::kIoWrite, txtPath.toStdString(), reason.toStdString()).what());
+      message = lines.join(QLatin1Char('\n'));
     }
     ShowBox(QMessageBox::Critical, message);
     return false;

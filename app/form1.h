@@ -136,8 +136,8 @@ class TForm1 : public QWidget {
   void RunHandler(Body&& body);
   void ShowBox(QMessageBox::Icon icon, const QString& text);
   // After the user's OK: waits for the dump program (bounded), shows its failure or warnings,
-  // and says whether its table may replace the TXT file.
-  bool FinishDumpRun(DumpRun& run);
+  // and says whether its table may replace the TXT file `txtPath`.
+  bool FinishDumpRun(DumpRun& run, const QString& txtPath);
   // Writes a converted file and reports it, with the notes lost where the grid lost some.
   template <typename Writer>
   void Convert(Writer&& write, OutputFormat format);
@@ -185,7 +185,9 @@ void ReplaceTxtFile(const DumpStart& start);
 
 // Writes `bytes` as the whole file at `path`: into a new file beside it, which replaces the
 // old one only when complete, so a failure (a full disk) leaves the old file as it was. A
-// link is followed: its target is replaced. Throws IoError.
+// link is followed: its target is replaced. A pipe or a device is written into, never
+// replaced, and opened without waiting: a pipe that no program reads is refused with the
+// system's reason. Throws IoError.
 void WriteFileWhole(const QString& path, const std::vector<std::uint8_t>& bytes);
 
 // The figure shown in Label5: "2 of 1347 notes on rows - speed 2, skip 0 keeps 1335".

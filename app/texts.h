@@ -30,6 +30,16 @@ inline constexpr std::string_view kCannotStartProgram = "Cannot start program";
 inline constexpr std::string_view kDumpFailedStatus = "SIDDUMP failed with exit status ";
 inline constexpr std::string_view kDumpCrashed = "SIDDUMP ended abnormally";
 
+// The dump program's error line when its standard output, the scratch file beside the TXT
+// file, could not be written; ": " and the system's reason follow.
+inline constexpr std::string_view kDumpOutputFailed =
+    "Error: cannot write the table to standard output";
+
+// The reason given for a TXT file that names a pipe or a device: the table is loaded from the
+// TXT file once the dump is done, so it must be a file that keeps what is written.
+inline constexpr std::string_view kTxtNotRegular =
+    "not a regular file (a pipe or a device): the table could not be loaded from it";
+
 // Ends the dump program's error output where the box shows only its beginning.
 inline constexpr std::string_view kDumpOutputCut = "...";
 

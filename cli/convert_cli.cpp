@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/convert_cli.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,11 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   if (chips[0]->DumpLineCount == 0) {
     throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
   }
+  // Headings alone: the dump program failed before its first frame (its table goes on
+  // standard output even then, into a pipe that cannot tell).
+  if (chips[0]->DumpLineCount <= kHeadingLines) {
+    throw CliError(name + ": " + std::string(texts::kCliNoFrames));
+  }
   const GridChoice grid =
       ChooseGrid(GateOnTable(chips), run.options.FixedSpeed(), run.options.FixedSkip());
   const ConversionSettings settings{grid.speed, grid.skip};
@@ -106,6 +112,15 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
       write(file.stream(), ChipTables(partTables, chips.size()), partSettings,
             k * a2t::kRowsPerModule);
       file.Commit();
+    }
+    // Parts of an earlier, longer conversion would pass for parts of this one.
+    if (const auto older = PartsAbove(output, static_cast<std::uint32_t>(written.size()));
+        !older.empty()) {
+      std::string names;
+      for (const std::string& n : older) names += (names.empty() ? "" : ", ") + Shown(n);
+      run.Warning(name, Counted(older.size(), "part", "parts") +
+                            std::string(texts::kCliOlderPartsA) + Grouped(written.size()) +
+                            std::string(texts::kCliOlderPartsB) + names);
     }
   } else if (output == "-" || IsSpecialFile(output)) {
     // In memory first: the A2T checksum is patched after the patterns are written, and a
@@ -168,10 +183,15 @@ int DeclaredChipCount(const std::string& tune) {
   return DeclaredChips(version, byte(kSecondSidByte), byte(kThirdSidByte)).count;
 }
 
-// The songs of a tune header (offset 14, 16-bit big-endian); 1 when the header has none.
-int SongCount(const std::string& tune) {
+// The songs field of a tune header (offset 14, 16-bit big-endian), as written.
+int HeaderSongs(const std::string& tune) {
   if (tune.size() < 16) return 1;
-  const int n = (static_cast<unsigned char>(tune[14]) << 8) | static_cast<unsigned char>(tune[15]);
+  return (static_cast<unsigned char>(tune[14]) << 8) | static_cast<unsigned char>(tune[15]);
+}
+
+// The songs of a tune, 1 to the format's 256; 1 when the header has none.
+int SongCount(const std::string& tune) {
+  const int n = HeaderSongs(tune);
   return n < 1 ? 1 : (n > 256 ? 256 : n);
 }
 
@@ -236,6 +256,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
       if (out != "-" && input != "-" && fs::equivalent(input, out, ec)) {
         throw CliError(Shown(out) + ": " + std::string(texts::kCliOutputIsInput));
       }
+      if (out != "-") CheckOutput(out, run.options.split);  // before the tune is dumped
       body();
     } catch (const std::exception& e) {
       outcome.failure = OneLine(e.what());
@@ -286,6 +307,12 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
   const int first =
       run.options.allSongs ? 1 : run.options.song.value_or(StartSong(loaded.tuneBytes));
   const int last = run.options.allSongs ? SongCount(loaded.tuneBytes) : first;
+  if (run.options.allSongs && HeaderSongs(loaded.tuneBytes) > last) {
+    const std::string count = Grouped(static_cast<std::uint64_t>(HeaderSongs(loaded.tuneBytes)));
+    run.Warning(name, std::string(texts::kCliSongsBeyondA) + count +
+                          std::string(texts::kCliSongsBeyondB) + std::to_string(last + 1) + " to " +
+                          count + std::string(texts::kCliSongsBeyondC));
+  }
   if (!run.options.allSongs) {
     run.Line(name + ": song " + std::to_string(first) + " of " +
              std::to_string(SongCount(loaded.tuneBytes)));
@@ -336,9 +363,10 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
       return kExitUsage;
     }
     const std::string& output = o.files[1];
-    if (output != "-" && !IsSpecialFile(output) && !fs::is_directory(FolderOf(output), ec)) {
-      const int reason = fs::exists(FolderOf(output), ec) ? ENOTDIR : ENOENT;
-      run.Line(IoError(texts::kIoCreate, output, std::strerror(reason)).what());
+    try {
+      if (output != "-") CheckOutput(output, o.split);
+    } catch (const IoError& e) {
+      run.Line(e.what());
       return kExitFailure;
     }
   } else {
@@ -347,6 +375,11 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
       run.Line(Shown(*o.outputDir) + ": " +
                std::string(fs::exists(*o.outputDir, ec) ? texts::kCliNotAFolder
                                                         : texts::kCliNoOutputFolder));
+      return kExitFailure;
+    }
+    errno = 0;
+    if (::faccessat(AT_FDCWD, o.outputDir->c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      run.Line(Shown(*o.outputDir) + ": " + std::strerror(errno));
       return kExitFailure;
     }
   }

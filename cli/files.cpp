@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "cli/cleanup.h"
@@ -145,7 +147,8 @@ void TempFile::Keep() {
   UnregisterCleanupPath(path_);
 }
 
-UnnamedFile::UnnamedFile(int fd) : fd_(fd), path_("/dev/fd/" + std::to_string(fd)) {}
+UnnamedFile::UnnamedFile(int fd, std::string folder)
+    : fd_(fd), path_("/dev/fd/" + std::to_string(fd)), folder_(std::move(folder)) {}
 
 std::unique_ptr<UnnamedFile> UnnamedFile::Create(const std::string& folder) {
   errno = 0;
@@ -163,7 +166,7 @@ std::unique_ptr<UnnamedFile> UnnamedFile::Create(const std::string& folder) {
     throw CliError(std::string(texts::kCliNoTemporaryFile) + " \"" + folder +
                    "\": " + std::strerror(errno));
   }
-  return std::unique_ptr<UnnamedFile>(new UnnamedFile(fd));
+  return std::unique_ptr<UnnamedFile>(new UnnamedFile(fd, folder));
 }
 
 UnnamedFile::~UnnamedFile() { ::close(fd_); }
@@ -173,7 +176,10 @@ void UnnamedFile::Write(std::string_view bytes) {
     errno = 0;
     const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw IoError::FromErrno(texts::kIoWrite, path_, texts::kIoShortWrite);
+    if (n <= 0) {
+      throw CliError(std::string(texts::kCliCannotWriteTemporary) + " \"" + folder_ +
+                     "\": " + (n < 0 ? std::strerror(errno) : std::string(texts::kIoShortWrite)));
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     at += n;
   }
@@ -198,15 +204,15 @@ std::string FolderOf(const std::string& path) {
 
 namespace {
 
-std::string TempPrefix(const std::string& path) {
-  return "." + fs::path(path).filename().string() + ".";
-}
+// The scratch file's name: short and of its own, never the output's name with more added, so
+// that an output name as long as the folder allows still has room for it.
+constexpr const char* kScratchPrefix = ".tovarel-";
 
 }  // namespace
 
 bool IsSpecialFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 void WriteSpecialFile(const std::string& path, std::string_view bytes) {
@@ -241,9 +247,60 @@ std::string ResolvedPath(const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& path) : path_(ResolvedPath(path)) {
+void CheckOutput(const std::string& path, bool folderOnly) {
+  const std::string target = ResolvedPath(path);
+  // The checks ask for this process's own (effective) rights, as creating the file will.
+  const auto mayWrite = [&](const std::string& file, int mode) {
+    errno = 0;
+    if (::faccessat(AT_FDCWD, file.c_str(), mode, AT_EACCESS) != 0) {
+      throw IoError::FromErrno(texts::kIoCreate, path, "");
+    }
+  };
+  struct stat st {};
+  if (!folderOnly && ::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw IoError(texts::kIoCreate, path, std::strerror(EISDIR));
+    // Read-only files are refused, not replaced (the folder alone would allow it).
+    mayWrite(target, W_OK);
+    if (!S_ISREG(st.st_mode)) return;  // written directly, never replaced
+  }
+  const std::string folder = FolderOf(target);
   errno = 0;
-  temp_ = TempFile::TryCreate(FolderOf(path_), TempPrefix(path_));
+  if (::stat(folder.c_str(), &st) != 0) throw IoError::FromErrno(texts::kIoCreate, path, "");
+  if (!S_ISDIR(st.st_mode)) throw IoError(texts::kIoCreate, path, std::strerror(ENOTDIR));
+  mayWrite(folder, W_OK | X_OK);
+}
+
+std::vector<std::string> PartsAbove(const std::string& output, std::uint32_t written) {
+  const fs::path p(output);
+  const std::string stem = p.stem().string() + "-";
+  const std::string extension = p.extension().string();
+  std::vector<std::pair<unsigned long long, std::string>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(FolderOf(output), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) ||
+        !name.ends_with(extension)) {
+      continue;
+    }
+    const std::string number =
+        name.substr(stem.size(), name.size() - stem.size() - extension.size());
+    if (number.size() > 18 || number[0] == '0' ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const unsigned long long n = std::stoull(number);
+    if (n > written) found.emplace_back(n, (p.parent_path() / name).string());
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& [n, name] : found) names.push_back(std::move(name));
+  return names;
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(ResolvedPath(path)) {
+  CheckOutput(path);
+  errno = 0;
+  temp_ = TempFile::TryCreate(FolderOf(path_), kScratchPrefix);
   // A missing or unwritable folder is the output's own failure.
   if (!temp_) throw IoError::FromErrno(texts::kIoCreate, path_, texts::kIoShortWrite);
   errno = 0;

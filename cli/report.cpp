@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/message_text.h"
+#include "convert/sng_writer.h"
 
 namespace tovarel::cli {
 
@@ -18,17 +19,27 @@ std::string NotWritten(const VoiceFigures& all) {
   if (all.noName > 0) parts.push_back(Grouped(all.noName) + " without a note name");
   if (all.octave0 > 0)
     parts.push_back(Grouped(all.octave0) + " of octave 0, which A2T cannot hold");
+  if (all.noChannel > 0) {
+    parts.push_back(Grouped(all.noChannel) + " of a voice without a channel in an SNG song");
+  }
   std::string s;
   for (const std::string& p : parts) s += (s.empty() ? "" : ", ") + p;
   return s;
 }
 
-std::string JsonVoice(const VoiceFigures& v) {
+// `noChannel`: the format has fewer channels than the tune has voices.
+std::string JsonVoice(const VoiceFigures& v, bool noChannel) {
   return "{\"note_events\":" + std::to_string(v.events) +
          ",\"gate_ons\":" + std::to_string(v.gateOns) + ",\"notes\":" + std::to_string(v.notes) +
          ",\"lost\":" + std::to_string(v.lost) + ",\"no_name\":" + std::to_string(v.noName) +
          ",\"octave_0\":" + std::to_string(v.octave0) +
+         (noChannel ? ",\"no_channel\":" + std::to_string(v.noChannel) : std::string()) +
          ",\"notes_beyond_header\":" + std::to_string(v.beyondHeader) + "}";
+}
+
+// Whether a voice of the conversion has no channel (an SNG song of a three-chip tune).
+bool HasVoiceWithoutChannel(const ReportEntry& e) {
+  return e.format == OutputFormat::kSng && e.figures.voiceCount > static_cast<int>(sng::kChannels);
 }
 
 }  // namespace
@@ -52,6 +63,7 @@ std::string NoNoteText(const ConversionFigures& f) {
 void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
   const ConversionFigures& f = e.figures;
   const bool a2t = e.format == OutputFormat::kA2t;
+  const bool noChannel = HasVoiceWithoutChannel(e);
   if (format == ReportFormat::kJson) {
     out << "{\"input\":" << JsonString(e.input);
     if (e.song > 0) out << ",\"song\":" << e.song;
@@ -59,9 +71,9 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
         << "\",\"speed\":" << int{e.settings.Speed} << ",\"skip\":" << int{e.settings.LineSkip}
         << ",\"voices\":[";
     for (int v = 0; v < f.voiceCount; ++v) {
-      out << (v > 0 ? "," : "") << JsonVoice(f.voices[static_cast<std::size_t>(v)]);
+      out << (v > 0 ? "," : "") << JsonVoice(f.voices[static_cast<std::size_t>(v)], noChannel);
     }
-    out << "],\"all\":" << JsonVoice(f.all) << ",\"rows\":" << f.rows
+    out << "],\"all\":" << JsonVoice(f.all, noChannel) << ",\"rows\":" << f.rows
         << ",\"patterns\":" << f.patterns << ",\"patterns_beyond_header\":" << f.beyondHeader;
     if (e.modules > 0) out << ",\"modules\":" << e.modules;
     if (e.instruments != nullptr && e.instruments->options.instruments) {
@@ -100,7 +112,7 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
       << Shown(e.output) << " (" << (a2t ? "A2T" : "SNG") << ", speed " << int{e.settings.Speed}
       << ", skip " << int{e.settings.LineSkip} << ")\n";
   out << "voice     events   gate-ons    written       lost    no name"
-      << (a2t ? "   octave 0" : "") << "\n";
+      << (a2t ? "   octave 0" : "") << (noChannel ? " no channel" : "") << "\n";
   char line[128];
   // Voices 1 to 3 are chip 1's, 4 to 6 chip 2's, 7 to 9 chip 3's.
   for (int v = 0; v <= f.voiceCount; ++v) {
@@ -112,6 +124,10 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
     out << line;
     if (a2t) {
       std::snprintf(line, sizeof line, " %10s", Grouped(vf.octave0).c_str());
+      out << line;
+    }
+    if (noChannel) {
+      std::snprintf(line, sizeof line, " %10s", Grouped(vf.noChannel).c_str());
       out << line;
     }
     out << "\n";

@@ -2,7 +2,7 @@
 // What tovarel-convert says about a conversion: the line of a chosen grid and the warning for
 // a module without notes on standard error, and the report (--report, --report=json) on
 // standard output. All of them use the words of convert/figures.h: note events, gate-ons,
-// notes written, lost, no name, octave 0.
+// notes written, lost, no name, octave 0, no channel.
 #pragma once
 
 #include <ostream>

@@ -86,11 +86,13 @@ inline constexpr std::string_view kCliOutputTwice = "another INPUT gives the sam
 inline constexpr std::string_view kCliA2tOnly = "applies to an A2T module only";
 inline constexpr std::string_view kCliTuneOnly = "applies to a SID tune only";
 inline constexpr std::string_view kCliEmptyTable = "the table has no lines after its preamble";
+inline constexpr std::string_view kCliNoFrames = "the table holds no frames";
 inline constexpr std::string_view kCliTableTooLong =
     "more than 16 MiB without 45,001 table lines: not a dump table";
 inline constexpr std::string_view kCliTuneTooLong = "larger than 1 MiB: not a SID tune";
 inline constexpr std::string_view kCliStandardInput = "(standard input)";
 inline constexpr std::string_view kCliNoTemporaryFile = "cannot create a temporary file in";
+inline constexpr std::string_view kCliCannotWriteTemporary = "cannot write a temporary file in";
 inline constexpr std::string_view kCliDumpFailed = "the dump program failed";
 inline constexpr std::string_view kCliDumpNotStarted = "cannot start the dump program";
 inline constexpr std::string_view kCliDumpSignal = "the dump program was ended by signal";
@@ -114,6 +116,14 @@ inline constexpr std::string_view kCliSngNoChannelB = " not written";
 inline constexpr std::string_view kCliFewerChipsA = "--chips ";
 inline constexpr std::string_view kCliFewerChipsB = ": the tune declares ";
 inline constexpr std::string_view kCliFewerChipsC = ", converting ";
+// "9 parts of an earlier split stay beside the 2 written: a-3.a2t, ..., a-11.a2t".
+inline constexpr std::string_view kCliOlderPartsA = " of an earlier split stay beside the ";
+inline constexpr std::string_view kCliOlderPartsB = " written: ";
+// "the header counts 65,535 songs, more than the format's 256: songs 257 to 65,535 are not
+// converted".
+inline constexpr std::string_view kCliSongsBeyondA = "the header counts ";
+inline constexpr std::string_view kCliSongsBeyondB = " songs, more than the format's 256: songs ";
+inline constexpr std::string_view kCliSongsBeyondC = " are not converted";
 inline constexpr std::string_view kCliWritten = "written";
 inline constexpr std::string_view kCliFailed = "failed";
 

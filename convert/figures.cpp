@@ -69,13 +69,15 @@ ConversionFigures CountFigures(ChipTables chips, ConversionSettings settings, Ou
   WalkChipRows(chips, settings.Speed, settings.LineSkip,
                [&](std::uint16_t first, const ChipRowNotes& notes, bool) {
                  const bool pastHeader = a2t && f.rows / rowsPerPattern >= a2t::kMinPatterns;
-                 for (int i = 0; i < placed; ++i) {
+                 for (int i = 0; i < f.voiceCount; ++i) {
                    const DumpStore& store = *chips[static_cast<std::size_t>(i / kVoiceCount)];
                    const int v = i % kVoiceCount;
                    VoiceFigures& vf = f.voices[static_cast<std::size_t>(i)];
                    const std::uint8_t n = notes.voice[i];
                    if (n != kNoNote) {
-                     if (a2t && a2t::MapNote(n) == 0) {
+                     if (i >= placed) {
+                       ++vf.noChannel;
+                     } else if (a2t && a2t::MapNote(n) == 0) {
                        ++vf.octave0;
                      } else {
                        ++vf.notes;
@@ -109,6 +111,7 @@ ConversionFigures CountFigures(ChipTables chips, ConversionSettings settings, Ou
     f.all.lost += vf.lost;
     f.all.noName += vf.noName;
     f.all.octave0 += vf.octave0;
+    f.all.noChannel += vf.noChannel;
     f.all.beyondHeader += vf.beyondHeader;
   }
   if (a2t) {

@@ -5,6 +5,7 @@
 //
 //   std::vector<std::string> args = tovarel::DumpArguments(0, 60, "tune.sid");
 //   // {"-a0", "-t60", "tune.sid"}; run `<folder>/` + tovarel::kDumpProgramName with them
+//   tovarel::DumpArguments(0, 60, "-t5.sid");  // {"-a0", "-t60", "./-t5.sid"}
 #pragma once
 
 #include <span>
@@ -28,14 +29,16 @@ inline constexpr unsigned kMaxSongSeconds = 900;
 inline constexpr unsigned kDefaultSongSeconds = 60;
 
 // "-a<songIndex>", "-t<seconds>", then `options` as they are, then the tune's path as one
-// argument (never through a shell, whatever the path holds).
+// argument (never through a shell, whatever the path holds). A path that starts with a dash
+// would read as an option ("-t5.sid"); it is relative, so "./" before it names the same file
+// and no dump program takes it for one.
 inline std::vector<std::string> DumpArguments(unsigned songIndex, unsigned seconds,
                                               const std::string& sidPath,
                                               std::span<const std::string> options = {}) {
   std::vector<std::string> args = {"-a" + std::to_string(songIndex),
                                    "-t" + std::to_string(seconds)};
   args.insert(args.end(), options.begin(), options.end());
-  args.push_back(sidPath);
+  args.push_back(sidPath.starts_with('-') ? "./" + sidPath : sidPath);
   return args;
 }
 

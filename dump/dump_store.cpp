@@ -41,11 +41,27 @@ void DumpTableParser::StartTable() {
   started_ = true;
 }
 
+namespace {
+
+// A separator line of the dump program's -n option, drawn like the second heading line
+// ("+-------+---...+", with '=' for -p): no frame, so it takes no slot of the table.
+bool IsSeparatorLine(std::string_view line) {
+  return line.size() >= 2 && line[0] == '+' && (line[1] == '-' || line[1] == '=') &&
+         line.find_first_not_of("+-=") == std::string_view::npos;
+}
+
+}  // namespace
+
 void DumpTableParser::EndLine() {
+  const std::string_view line(line_.data(), length_);
   if (dropped_ < kDroppedLines) {
     if (++dropped_ == kDroppedLines) StartTable();
-  } else if (!store_.Append({line_.data(), length_})) {
+  } else if (ruleSeen_ && IsSeparatorLine(line)) {
+    // Skipped: every slot after the headings is a frame, so rows stay whole frames apart.
+  } else if (!store_.Append(line)) {
     done_ = true;  // the store is full: a longer table keeps its first 45,001 lines
+  } else if (!line.empty() && line[0] == '+') {
+    ruleSeen_ = true;  // the second heading line, below the warnings an older program printed
   }
   inLine_ = false;
   length_ = 0;

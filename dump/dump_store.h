@@ -58,7 +58,10 @@ class DumpStore {
 
 // Cuts text into lines the way the dump table is read: a line ends at LF; a CR is never
 // stored (before LF it belongs to the break, alone it is dropped); Ctrl-Z ends the file;
-// a break at the very end adds no empty line. Feed the bytes in any number of pieces.
+// a break at the very end adds no empty line. After the second heading line (the first one
+// stored that starts with '+'), separator lines (siddump -n: '+', then only '-', '=' and '+')
+// are not stored, since they are no frames.
+// Feed the bytes in any number of pieces.
 class DumpTableParser {
  public:
   // The store is cleared when the five preamble lines have been read, or at Finish().
@@ -74,8 +77,9 @@ class DumpTableParser {
   void StartTable();
 
   DumpStore& store_;
-  int dropped_ = 0;       // preamble lines dropped so far
-  bool started_ = false;  // the store was cleared for this table
+  int dropped_ = 0;        // preamble lines dropped so far
+  bool started_ = false;   // the store was cleared for this table
+  bool ruleSeen_ = false;  // the second heading line is stored
   bool inLine_ = false;
   bool done_ = false;
   std::size_t length_ = 0;

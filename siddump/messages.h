@@ -48,6 +48,8 @@ inline constexpr std::string_view kBadSecondSid =
 inline constexpr std::string_view kBadThirdSid =
     "third SID address byte not one the format allows (even, $42-$7F or $E0-$FE, not the "
     "second SID's), so no third SID: $";
+inline constexpr std::string_view kThirdWithoutSecond =
+    "third SID address byte without a second SID, so no third SID: $";
 
 // Running the tune.
 inline constexpr std::string_view kInitLimit =
@@ -57,6 +59,8 @@ inline constexpr std::string_view kPlayLimit =
 inline constexpr std::string_view kPlayAddressZero =
     "SID has play address 0, reading from interrupt vector instead";
 inline constexpr std::string_view kNewPlayAddress = "New play address is $";  // + 4 hex digits
+inline constexpr std::string_view kNoPlayRoutine =
+    "no play routine: play address 0, and init set no interrupt vector ($0314 or $FFFE)";
 inline constexpr std::string_view kJamInInit = "CPU jammed in init: ";  // + opcode and address
 inline constexpr std::string_view kJamInPlay = "CPU jammed in playroutine: ";
 // A BRK that no vector of the tune's own handles; + "$" and 4 hex digits of its address.
@@ -89,6 +93,7 @@ inline constexpr std::string_view kFirstChipOnlyC = " (-k<n> shows chip n)";
 // Options and output.
 inline constexpr std::string_view kCalibrationNote =
     "calibration note beyond B-7 ($DF), keeping the built-in note table";
+// + ": " and the system's reason ("No space left on device") where it gave one.
 inline constexpr std::string_view kWriteFailed = "cannot write the table to standard output";
 
 // The command line; "<argument>: " comes first, the accepted range may follow.
@@ -131,6 +136,8 @@ inline constexpr std::string_view kUsage =
     "          code, its interrupts' entry and exit)\n"
     "-?, -h, --help   this text\n"
     "--version        the program's version\n"
+    "--               ends the options: the next argument is the SID file, even where\n"
+    "                 it starts with -\n"
     "\n"
     "The real-time C64 has CIA 1 and 2 (with the chips' own timer and interrupt delays),\n"
     "the VIC-II's raster and its interrupt, $01 banking and a KERNAL stand-in of our own\n"

@@ -200,16 +200,13 @@ struct Parser {
   void Parse(std::span<const std::string_view> args) {
     if (args.empty()) return;  // kUsage
     bool have_file = false;
+    bool options_ended = false;  // after "--" every argument is a file name
     for (const std::string_view arg : args) {
-      if (arg == "--help") {
-        result.action = Action::kHelp;
-        return;
+      if (!options_ended && arg == "--") {
+        options_ended = true;
+        continue;
       }
-      if (arg == "--version") {
-        result.action = Action::kVersion;
-        return;
-      }
-      if (!arg.empty() && arg[0] != '-') {
+      if (options_ended || (!arg.empty() && arg[0] != '-')) {
         if (have_file) {
           Fail(arg, msg::kSecondFile);
           return;
@@ -217,6 +214,14 @@ struct Parser {
         result.options.sid_path = std::string(arg);
         have_file = true;
         continue;
+      }
+      if (arg == "--help") {
+        result.action = Action::kHelp;
+        return;
+      }
+      if (arg == "--version") {
+        result.action = Action::kVersion;
+        return;
       }
       if (arg.size() < 2 || arg.rfind("--", 0) == 0) {
         Fail(arg.empty() ? std::string_view("\"\"") : arg, msg::kUnknownOption);

@@ -2,7 +2,8 @@
 // The dump program's command line: `siddump <sidfile> [options]`, options and file in any
 // order. An option is a dash and one letter (either case); its value is the rest of the same
 // argument (`-t30`, `-c0x1168`), all of it digits: decimal, hexadecimal for -c and -d. The last
-// one wins. Anything else (an unknown option, a value that is not a number or is out of range,
+// one wins. "--" ends the options: the argument after it is the file, even where it starts with
+// a dash. Anything else (an unknown option, a value that is not a number or is out of range,
 // a second file name) is an error, reported before anything runs.
 #ifndef SIDDUMP_OPTIONS_H_
 #define SIDDUMP_OPTIONS_H_
@@ -23,7 +24,7 @@ enum class RunModel : std::uint8_t {
 };
 
 struct Options {
-  std::string sid_path;                  // first argument that does not start with '-'
+  std::string sid_path;                  // first argument not starting with '-', or after --
   std::uint32_t subtune = 0;             // -a, as given; the init call gets its low 8 bits
   std::uint32_t calib_freq = 0;          // -c, SID frequency of the calibration note; 0 = built-in
   std::uint32_t calib_note = 0xB0;       // -d, absolute note byte of the calibration note (C-4)

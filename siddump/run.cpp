@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "siddump/run.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -120,6 +122,9 @@ void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const No
   if (play == 0) {
     Warn(err, msg::kPlayAddressZero);
     play = machine->InterruptVector();
+    // A vector still $0000 is no handler: init set none, and calling zero page every frame
+    // would only dump a silent table.
+    if (play == 0) throw Error(std::string(msg::kNoPlayRoutine));
     err << msg::kNewPlayAddress << Hex4(play) << '\n';
   }
 
@@ -197,8 +202,13 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
     throw;
   }
   w.Flush();
+  errno = 0;
   out.flush();
-  if (!out) throw Error(std::string(msg::kWriteFailed));
+  if (!out) {
+    const int error = w.error() != 0 ? w.error() : errno;
+    throw Error(std::string(msg::kWriteFailed) +
+                (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()));
+  }
   return 0;
 }
 

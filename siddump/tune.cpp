@@ -109,6 +109,10 @@ std::vector<std::string> HeaderWarnings(const Tune& t) {
        tovarel::SidAddressFromByte(t.third_sid_byte) ==
            tovarel::SidAddressFromByte(t.second_sid_byte))) {
     lines.push_back(std::string(msg::kBadThirdSid) + hex(t.third_sid_byte, 2));
+  } else if (t.version >= 4 && tovarel::SidAddressFromByte(t.third_sid_byte) != 0 &&
+             tovarel::SidAddressFromByte(t.second_sid_byte) == 0) {
+    // A third chip counts only beside a second one.
+    lines.push_back(std::string(msg::kThirdWithoutSecond) + hex(t.third_sid_byte, 2));
   }
   return lines;
 }

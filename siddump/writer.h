@@ -4,6 +4,7 @@
 #ifndef SIDDUMP_WRITER_H_
 #define SIDDUMP_WRITER_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <ostream>
 #include <string_view>
@@ -36,14 +37,22 @@ class Writer {
   }
 
   void Flush() {
-    if (used_ != 0) out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+    if (used_ != 0) {
+      errno = 0;
+      out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+      if (!out_ && error_ == 0) error_ = errno;
+    }
     used_ = 0;
   }
+  // The system's error number of the first write that failed (ENOSPC for a full disk); 0 when
+  // none failed or the stream did not say why.
+  int error() const { return error_; }
 
  private:
   std::ostream& out_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  int error_ = 0;
 };
 
 }  // namespace siddump

@@ -204,7 +204,11 @@ class DumpRunTest : public QObject {
         << "it's \"$HOME\" `x`.sid" << QStringList{"1Right", "2Home"} << QStringList{"-a1", "-t1"};
     QTest::newRow("semicolon and ampersand")
         << "a;b&c|d>e.sid" << QStringList{"2PgDn"} << QStringList{"-a0", "-t120"};
-    QTest::newRow("leading dash") << "-rf tune.sid" << QStringList{} << QStringList{"-a0", "-t60"};
+    // A name that would read as an option reaches the program as "./" and the name.
+    QTest::newRow("leading dash") << "-rf tune.sid" << QStringList{}
+                                  << QStringList{"-a0", "-t60", "./-rf tune.sid"};
+    QTest::newRow("option-like name")
+        << "-t5.sid" << QStringList{} << QStringList{"-a0", "-t60", "./-t5.sid"};
     QTest::newRow("sub folder") << "sub dir/x*.sid" << QStringList{} << QStringList{"-a0", "-t60"};
   }
 
@@ -238,7 +242,7 @@ class DumpRunTest : public QObject {
     record.chop(1);
     QStringList got;
     for (const QByteArray& a : record.split('\0')) got << QString::fromUtf8(a);
-    QCOMPARE(got, args + QStringList{sid});
+    QCOMPARE(got, args.size() == 3 ? args : args + QStringList{sid});
   }
 
   // The whole way: dump, view with its highlight, settings by scrolling, both converters,

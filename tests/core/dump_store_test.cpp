@@ -72,7 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
         LineRuleCase{"LineOf111KeepsItsFirst110",
                      kPreamble + k111 + "\nnext\n",
                      {std::string(110, 'y'), "next"}},
-        LineRuleCase{"BytesAreNotConverted", kPreamble + "\xE4\t\x01\n", {"\xE4\t\x01"}}),
+        LineRuleCase{"BytesAreNotConverted", kPreamble + "\xE4\t\x01\n", {"\xE4\t\x01"}},
+        // The headings are kept; separator lines after them (-n, '=' with -p) are no frames.
+        LineRuleCase{"SeparatorsAfterTheHeadingsAreSkipped",
+                     kPreamble + "| Frame |\n+-------+---+\nf0\n+-------+---+\r\nf1\n"
+                                 "+=======+===+\nf2\n+ text +\n",
+                     {"| Frame |", "+-------+---+", "f0", "f1", "f2", "+ text +"}},
+        // Below a warning line that an older dump program printed, the headings are lower.
+        LineRuleCase{"SeparatorsAfterLowerHeadingsAreSkipped",
+                     kPreamble + "Warning\n| Frame |\n+---+\nf0\n+---+\nf1\n",
+                     {"Warning", "| Frame |", "+---+", "f0", "f1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DumpStore, ReadingRuleHidesAnEarlierLongerTable) {

@@ -28,13 +28,18 @@ TEST(RealTables, EveryTableLoadsAndConverts) {
     ++tables;
     std::ifstream in(entry.path());
     std::size_t lines = 0;
+    std::size_t separators = 0;  // -n lines below the second heading line: no frames
+    bool headings = false;
     std::string sixth;
     for (std::string line; std::getline(in, line);) {
       if (++lines == 6) sixth = line;
+      if (lines <= 5 || !line.starts_with('+')) continue;
+      if (headings && line.find_first_not_of("+-=") == std::string::npos) ++separators;
+      headings = true;
     }
 
     LoadDumpTable(entry.path().string(), store);
-    EXPECT_EQ(store.DumpLineCount, std::min<std::size_t>(lines - 5, kDumpSlotCount));
+    EXPECT_EQ(store.DumpLineCount, std::min<std::size_t>(lines - 5 - separators, kDumpSlotCount));
     // Some of these tables carry the reference program's warnings in the preamble, which
     // shifts the headings down; where it does not, the headings are slots 0 and 1.
     if (sixth.rfind("| Frame |", 0) == 0) {

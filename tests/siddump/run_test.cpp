@@ -54,6 +54,8 @@ constexpr std::string_view kUsage =
     "          code, its interrupts' entry and exit)\n"
     "-?, -h, --help   this text\n"
     "--version        the program's version\n"
+    "--               ends the options: the next argument is the SID file, even where\n"
+    "                 it starts with -\n"
     "\n"
     "The real-time C64 has CIA 1 and 2 (with the chips' own timer and interrupt delays),\n"
     "the VIC-II's raster and its interrupt, $01 banking and a KERNAL stand-in of our own\n"
