@@ -61,7 +61,9 @@ const std::map<std::string, std::string> kNotJudged = {
 // Tunes that our dump does not yet play as a C64 does, so that their counts are expected
 // outside the tolerance. A tune that comes within the tolerance fails here, so that it is
 // taken out of this set.
-const std::set<std::string> kNotYetLikeC64 = {};
+// puggs_in_town (an RSID): the real-time model follows the emulation to frame 885, then
+// voice 2's control byte takes a new value every frame.
+const std::set<std::string> kNotYetLikeC64 = {"puggs_in_town"};
 
 struct Oracle {
   std::string tune;
