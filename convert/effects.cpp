@@ -318,23 +318,42 @@ double Miss(double heard, double wanted) {
 // in time.
 constexpr double kRestartCost = 2.0;
 
-double Score(Channel ch, const Candidate& c, const RowTarget& t, std::int8_t fineTune) {
+// A way of playing a row, played: what its ticks cost, what the ticks after it cost (less
+// and less: the rows to come choose their own cells, and carry an effect on only where it
+// still serves), and the player's state at the row's end.
+struct Played {
+  double row = 0, after = 0;
+  Channel end;
+};
+
+Played Evaluate(Channel ch, const Candidate& c, const RowTarget& t, std::int8_t fineTune) {
+  Played p;
   StartRow(ch, c.note, c.hasEffect ? c.effect : 0, c.hasEffect ? c.value : 0, fineTune);
-  double cost = 0;
-  // The ticks after the row count less and less: the rows to come choose their own cells,
-  // and carry an effect on only where it still serves.
   double weight = 1.0;
   for (int k = 0; k < t.horizon; ++k) {
     const std::uint16_t f = Tick(ch, fineTune);
+    if (k == t.ticks - 1) p.end = ch;
     if (k >= t.ticks) weight *= 0.5;
     if (!t.valid[static_cast<std::size_t>(k)]) continue;
     // A channel let go (or never keyed) plays nothing while the voice sounds.
-    cost +=
-        weight *
-        (ch.keyedOff ? 1.0 : Miss(opl_freq::HeardPitch(f), t.pitch[static_cast<std::size_t>(k)]));
+    const double miss =
+        ch.keyedOff ? 1.0 : Miss(opl_freq::HeardPitch(f), t.pitch[static_cast<std::size_t>(k)]);
+    (k < t.ticks ? p.row : p.after) += weight * miss;
+  }
+  if (t.horizon < t.ticks) {
+    for (int k = t.horizon; k < t.ticks; ++k) Tick(ch, fineTune);
+    p.end = ch;
   }
   // Every effect a musician has to read costs a little: of two equal ways, the plainer wins.
-  return cost + (c.hasEffect ? 0.02 : 0.0) + (c.restart ? kRestartCost : 0.0);
+  p.row += (c.hasEffect ? 0.02 : 0.0) + (c.restart ? kRestartCost : 0.0);
+  return p;
+}
+
+// Two ways that leave the player alike lead on alike: the beam keeps the cheaper.
+bool SameState(const Channel& a, const Channel& b) {
+  return a.base == b.base && a.out == b.out && a.note == b.note && a.keyedOff == b.keyedOff &&
+         a.effect == b.effect && a.value == b.value && a.lastEffect == b.lastEffect &&
+         a.arpState == b.arpState && a.vibPos == b.vibPos && a.portaFreq == b.portaFreq;
 }
 
 std::uint8_t NoteByteOf(double midi, double tuning) {
@@ -474,6 +493,236 @@ constexpr double kLowDrumBelow = 60.0;
 constexpr std::uint8_t kLowDrumNote = 36 - 11;
 constexpr std::uint8_t kHighDrumNote = 72 - 11;
 
+// How many ways of playing a channel the planner keeps from row to row. One is a greedy
+// choice, which cannot start a slide whose use shows only rows later.
+constexpr std::size_t kBeam = 8;
+
+// Plans one channel: the drums where its gates open on noise, and the effects of every row,
+// searched over the rows with a beam of the cheapest ways so far.
+void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& frames,
+                 const std::vector<std::uint16_t>& firstLines,
+                 const std::vector<std::array<std::uint8_t, kMaxChipVoices>>& ruleNotes,
+                 const InstrumentPlan& instruments, ConversionSettings settings, double tuning) {
+  const EffectOptions& options = plan.options;
+  const std::int8_t fineTune = plan.fineTune;
+  const std::size_t rows = firstLines.size();
+  // What each row gives before any effect: its note (or key-off, or drum), whether a gate
+  // opened in it after its first line, and for notes that the note rule does not give, the
+  // instrument of the channel's last pitched note.
+  struct RowStart {
+    std::uint8_t note = 0;
+    bool drum = false, gate = false;
+    std::uint8_t instrument = 0;
+  };
+  std::vector<RowStart> starts(rows);
+  std::uint8_t first = 0;
+  for (const InstrumentPlan::RowCells& rc : instruments.rows) {
+    if (first == 0) first = rc.instrument[ch];
+  }
+  std::uint8_t pitched = first;
+  bool inDrum = false;  // the voice plays a drum since its last gate-on
+  std::vector<bool> drumFrames(frames.size(), false);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t line0 = firstLines[r];
+    EffectPlan::Cell& cell = plan.rows[r][ch];
+    RowStart& rs = starts[r];
+    rs.note = ruleNotes[r][ch];
+    if (r < instruments.rows.size() && instruments.rows[r].keyOff[ch]) rs.note = kKeyOff;
+    if (r < instruments.rows.size() && instruments.rows[r].instrument[ch] != 0) {
+      pitched = instruments.rows[r].instrument[ch];
+    }
+    rs.instrument = pitched;
+    // Drums: a gate-on on noise in the row, where the note rule found no pitched note before
+    // it.
+    std::optional<std::size_t> drumLine, noteGate;
+    for (std::size_t line = line0; line < line0 + settings.Speed && line < frames.size(); ++line) {
+      if (!frames[line].gateOn) continue;
+      if (frames[line].control & kNoiseBit) {
+        if (!drumLine && !noteGate) drumLine = line;
+      } else if (!noteGate) {
+        noteGate = line;
+      }
+    }
+    if (drumLine) {
+      ++plan.drumHits;
+      if (options.drums && plan.lowDrum != 0 &&
+          (rs.note == 0 || rs.note == kKeyOff || !noteGate || *noteGate > *drumLine)) {
+        const bool low = SidPitch(frames[*drumLine].frequency) < kLowDrumBelow;
+        cell.setNote = true;
+        cell.note = low ? kLowDrumNote : kHighDrumNote;
+        cell.instrument = low ? plan.lowDrum : plan.highDrum;
+        ++plan.drumsWritten;
+        rs.note = cell.note;
+        rs.drum = true;
+      }
+    }
+    if (noteGate && !rs.drum) inDrum = false;
+    if (rs.drum) inDrum = true;
+    rs.gate = noteGate.has_value();
+    for (std::size_t line = line0; line < line0 + settings.Speed && line < frames.size(); ++line) {
+      drumFrames[line] = inDrum;
+    }
+  }
+
+  struct Way {
+    Channel model;
+    double cost = 0;      // of the rows so far
+    std::int32_t at = -1;  // its last row's entry in `trail`
+  };
+  struct Step {
+    Candidate chosen;
+    bool caught = false;
+    std::int32_t parent = -1;
+  };
+  std::vector<Step> trail;
+  std::vector<Way> ways = {Way{}};
+  struct Next {
+    Way way;
+    double rank;
+    Step step;
+  };
+  std::vector<Next> next;
+  std::vector<Candidate> candidates;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t line0 = firstLines[r];
+    const RowStart& rs = starts[r];
+    RowTarget target;
+    target.ticks = settings.Speed;
+    const int horizon = std::max<int>(settings.Speed, kHorizon);
+    for (int k = 0; k < horizon; ++k) {
+      const std::size_t line = line0 + static_cast<std::size_t>(k);
+      // The ticks after the row end where the voice's next note begins.
+      if (line >= frames.size() || (k >= settings.Speed && frames[line].gateOn)) break;
+      target.horizon = k + 1;
+      if (!Pitched(frames[line]) || drumFrames[line]) continue;
+      target.valid[static_cast<std::size_t>(k)] = true;
+      target.pitch[static_cast<std::size_t>(k)] = SidPitch(frames[line].frequency);
+      if (k < settings.Speed) ++target.validCount;
+    }
+    const bool plan_effects = options.effects && !rs.drum && target.validCount > 0 &&
+                              (rs.note != kKeyOff || rs.gate);
+    // A gate that opens after the row's first line is a note the note rule loses; it starts
+    // at the row's start instead.
+    const bool caught = plan_effects && (rs.note == 0 || rs.note == kKeyOff) && rs.gate;
+    const std::uint8_t note = plan_effects && rs.note == kKeyOff ? 0 : rs.note;
+    // The semitones of the row's frames, the first first.
+    std::array<std::uint8_t, 16> heard{};
+    std::size_t n = 0;
+    if (plan_effects) {
+      if (note != 0) heard[n++] = note;
+      for (int k = 0; k < target.ticks; ++k) {
+        if (!target.valid[static_cast<std::size_t>(k)]) continue;
+        const std::uint8_t b = NoteByteOf(target.pitch[static_cast<std::size_t>(k)], tuning);
+        if (std::find(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(n), b) ==
+            heard.begin() + static_cast<std::ptrdiff_t>(n)) {
+          heard[n++] = b;
+        }
+      }
+    }
+    next.clear();
+    for (std::size_t w = 0; w < ways.size(); ++w) {
+      const Way& way = ways[w];
+      candidates.clear();
+      if (!plan_effects) {
+        candidates.push_back({rs.note, 0, 0, false, false});
+      } else if (note != 0 || caught) {
+        // The note of the gate-on line may be a frame's flourish (an octave above, say); the
+        // row's other semitones are tried as the note too.
+        for (std::size_t i = 0; i < n; ++i) {
+          AddCandidates(way.model, heard[i], true, target, tuning, fineTune, candidates);
+        }
+      } else {
+        AddCandidates(way.model, 0, false, target, tuning, fineTune, candidates);
+        // Where the channel is silent or far off, a new attack on the row's first semitone
+        // (at a price: the SID's gate did not open).
+        const std::size_t before = candidates.size();
+        AddCandidates(way.model, heard[0], true, target, tuning, fineTune, candidates);
+        for (std::size_t i = before; i < candidates.size(); ++i) candidates[i].restart = true;
+      }
+      double best = std::numeric_limits<double>::max();
+      Candidate bestCandidate = candidates.front();
+      const auto add = [&](const Candidate& c) {
+        const Played p = Evaluate(way.model, c, target, fineTune);
+        if (p.row < best) {
+          best = p.row;
+          bestCandidate = c;
+        }
+        next.push_back({Way{p.end, way.cost + p.row, -1}, way.cost + p.row + p.after,
+                        Step{c, caught, way.at}});
+      };
+      for (const Candidate& c : candidates) add(c);
+      // A vibrato is tried only where nothing plainer comes within a quarter semitone a tick.
+      if (plan_effects && best > 0.0625 * target.validCount + 0.02 && target.validCount >= 3) {
+        candidates.clear();
+        AddVibratos(bestCandidate.note, candidates);
+        for (Candidate& c : candidates) {
+          c.restart = bestCandidate.restart;
+          add(c);
+        }
+      }
+    }
+    // The cheapest ways, by their cost so far and a look at the ticks after the row, one of
+    // each state.
+    std::sort(next.begin(), next.end(), [](const Next& a, const Next& b) { return a.rank < b.rank; });
+    ways.clear();
+    for (const Next& x : next) {
+      if (ways.size() == kBeam) break;
+      bool same = false;
+      for (const Way& kept : ways) same = same || SameState(kept.model, x.way.model);
+      if (same) continue;
+      trail.push_back(x.step);
+      ways.push_back(x.way);
+      ways.back().at = static_cast<std::int32_t>(trail.size() - 1);
+    }
+  }
+  if (rows == 0) return;
+
+  // The cheapest way, row by row from its end.
+  const Way* best = &ways.front();
+  for (const Way& w : ways) {
+    if (w.cost < best->cost) best = &w;
+  }
+  std::int32_t at = best->at;
+  for (std::size_t r = rows; r-- > 0 && at >= 0;) {
+    const Step& step = trail[static_cast<std::size_t>(at)];
+    at = step.parent;
+    if (!options.effects || starts[r].drum) continue;
+    EffectPlan::Cell& cell = plan.rows[r][ch];
+    const Candidate& chosen = step.chosen;
+    const std::uint8_t rule = ruleNotes[r][ch];
+    if (step.caught && chosen.note != 0) ++plan.caughtNotes;
+    if (chosen.restart) ++plan.restartNotes;
+    if (chosen.note != rule && !(chosen.note == kKeyOff && starts[r].note == kKeyOff)) {
+      cell.setNote = true;
+      cell.note = chosen.note;
+    }
+    // A note the note rule did not give has no instrument of the plan: it takes the
+    // channel's last pitched one (after a drum the channel holds the drum's).
+    if ((step.caught || chosen.restart) && chosen.note != 0) cell.instrument = starts[r].instrument;
+    if (!chosen.hasEffect) continue;
+    cell.effect = chosen.effect;
+    cell.parameter = chosen.value;
+    switch (chosen.effect) {
+      case kArpeggio:
+        ++plan.arpeggioRows;
+        break;
+      case kSlideUp:
+      case kSlideDown:
+        ++plan.slideRows;
+        break;
+      case kTonePortamento:
+        ++plan.portamentoRows;
+        if (chosen.note != 0) ++plan.legatoNotes;
+        break;
+      case kVibrato:
+        ++plan.vibratoRows;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOptions options,
@@ -553,175 +802,23 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
     }
   }
 
-  std::vector<Channel> model(channels);
-  // Per channel: the voice plays a drum since its last gate-on (the pitched sweep that often
-  // follows a drum's noise belongs to the drum).
-  std::vector<bool> inDrum(channels, false);
-  // Per channel: the instrument of its last pitched note, and of its first (for a note
-  // before any).
-  std::vector<std::uint8_t> pitchedInstrument(channels, 0), firstInstrument(channels, 0);
-  for (const InstrumentPlan::RowCells& rc : instruments.rows) {
-    for (std::size_t ch = 0; ch < channels; ++ch) {
-      if (firstInstrument[ch] == 0) firstInstrument[ch] = rc.instrument[ch];
-    }
+  // The note rule's notes and the rows' first lines, as the writer walks them.
+  std::vector<std::array<std::uint8_t, kMaxChipVoices>> ruleNotes(plan.rows.size());
+  std::vector<std::uint16_t> firstLines(plan.rows.size());
+  {
+    std::size_t r = 0;
+    WalkChipRows(chips, settings.Speed, settings.LineSkip,
+                 [&](std::uint16_t first, const ChipRowNotes& notes, bool) {
+                   firstLines[r] = first;
+                   for (std::size_t ch = 0; ch < channels; ++ch) {
+                     ruleNotes[r][ch] = a2t::MapNote(notes.voice[ch]);
+                   }
+                   ++r;
+                 });
   }
-  std::vector<Candidate> candidates;
-  std::uint32_t rowNumber = 0;
-  WalkChipRows(
-      chips, settings.Speed, settings.LineSkip,
-      [&](std::uint16_t first, const ChipRowNotes& notes, bool) {
-        auto& cells = plan.rows[rowNumber];
-        const InstrumentPlan::RowCells* planned =
-            rowNumber < instruments.rows.size() ? &instruments.rows[rowNumber] : nullptr;
-        ++rowNumber;
-        for (std::size_t ch = 0; ch < channels; ++ch) {
-          const auto& frames = voices[ch];
-          Channel& model_ch = model[ch];
-          EffectPlan::Cell& cell = cells[ch];
-          std::uint8_t note = a2t::MapNote(notes.voice[ch]);
-          if (planned && planned->keyOff[ch]) note = kKeyOff;
-
-          // Drums: a gate-on on noise in the row, where the note rule found no pitched note
-          // before it.
-          std::optional<std::size_t> drumLine, noteGate;
-          for (std::size_t line = first;
-               line < std::size_t{first} + settings.Speed && line < frames.size(); ++line) {
-            if (!frames[line].gateOn) continue;
-            if (frames[line].control & kNoiseBit) {
-              if (!drumLine && !noteGate) drumLine = line;
-            } else if (!noteGate) {
-              noteGate = line;
-            }
-          }
-          bool drumRow = false;
-          if (drumLine) {
-            ++plan.drumHits;
-            if (options.drums && plan.lowDrum != 0 &&
-                (note == 0 || note == kKeyOff || !noteGate || *noteGate > *drumLine)) {
-              const bool low = SidPitch(frames[*drumLine].frequency) < kLowDrumBelow;
-              cell.setNote = true;
-              cell.note = low ? kLowDrumNote : kHighDrumNote;
-              cell.instrument = low ? plan.lowDrum : plan.highDrum;
-              ++plan.drumsWritten;
-              note = cell.note;
-              drumRow = true;
-            }
-          }
-          if (noteGate && !drumRow) inDrum[ch] = false;
-          if (drumRow) inDrum[ch] = true;
-
-          RowTarget target;
-          target.ticks = settings.Speed;
-          const int horizon = std::max<int>(settings.Speed, kHorizon);
-          for (int k = 0; k < horizon; ++k) {
-            const std::size_t line = std::size_t{first} + static_cast<std::size_t>(k);
-            // The ticks after the row end where the voice's next note begins.
-            if (line >= frames.size() || (k >= settings.Speed && frames[line].gateOn)) break;
-            target.horizon = k + 1;
-            if (!Pitched(frames[line]) || inDrum[ch]) continue;
-            target.valid[static_cast<std::size_t>(k)] = true;
-            target.pitch[static_cast<std::size_t>(k)] = SidPitch(frames[line].frequency);
-            if (k < settings.Speed) ++target.validCount;
-          }
-
-          if (planned && planned->instrument[ch] != 0)
-            pitchedInstrument[ch] = planned->instrument[ch];
-          Candidate chosen{note, 0, 0, false, false};
-          if (options.effects && !drumRow && target.validCount > 0 &&
-              (note != kKeyOff || noteGate)) {
-            candidates.clear();
-            // A gate that opens after the row's first line is a note the note rule loses; it
-            // starts at the row's start instead.
-            const bool caught = (note == 0 || note == kKeyOff) && noteGate.has_value();
-            if (note == kKeyOff) note = 0;
-            const bool attack = note != 0 || caught;
-            // The semitones of the row's frames, the first first.
-            std::array<std::uint8_t, 16> heard{};
-            std::size_t n = 0;
-            if (note != 0) heard[n++] = note;
-            for (int k = 0; k < target.ticks; ++k) {
-              if (!target.valid[static_cast<std::size_t>(k)]) continue;
-              const std::uint8_t b = NoteByteOf(target.pitch[static_cast<std::size_t>(k)], tuning);
-              if (std::find(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(n), b) ==
-                  heard.begin() + static_cast<std::ptrdiff_t>(n)) {
-                heard[n++] = b;
-              }
-            }
-            if (attack) {
-              // The note of the gate-on line may be a frame's flourish (an octave above, say);
-              // the row's other semitones are tried as the note too.
-              for (std::size_t i = 0; i < n; ++i) {
-                AddCandidates(model_ch, heard[i], true, target, tuning, fineTune, candidates);
-              }
-            } else {
-              AddCandidates(model_ch, 0, false, target, tuning, fineTune, candidates);
-              // Where the channel is silent or far off, a new attack on the row's first
-              // semitone (at a price: the SID's gate did not open).
-              const std::size_t before = candidates.size();
-              AddCandidates(model_ch, heard[0], true, target, tuning, fineTune, candidates);
-              for (std::size_t i = before; i < candidates.size(); ++i) candidates[i].restart = true;
-            }
-            double best = std::numeric_limits<double>::max();
-            for (const Candidate& c : candidates) {
-              const double s = Score(model_ch, c, target, fineTune);
-              if (s < best - 1e-9) {
-                best = s;
-                chosen = c;
-              }
-            }
-            if (caught && chosen.note != 0) ++plan.caughtNotes;
-            if (chosen.restart) ++plan.restartNotes;
-            // A vibrato is tried only where nothing plainer comes within a quarter semitone a tick.
-            if (best > 0.0625 * target.validCount + 0.02 && target.validCount >= 3) {
-              candidates.clear();
-              AddVibratos(chosen.note, candidates);
-              for (Candidate& c : candidates) c.restart = chosen.restart;
-              for (const Candidate& c : candidates) {
-                const double s = Score(model_ch, c, target, fineTune);
-                if (s < best - 0.05) {
-                  best = s;
-                  chosen = c;
-                }
-              }
-            }
-            if (chosen.note != a2t::MapNote(notes.voice[ch]) || caught) {
-              cell.setNote = true;
-              cell.note = chosen.note;
-            }
-            // A note the note rule did not give has no instrument of the plan: it takes the
-            // channel's last pitched one (after a drum the channel holds the drum's).
-            if ((caught || chosen.restart) && chosen.note != 0) {
-              cell.instrument =
-                  pitchedInstrument[ch] != 0 ? pitchedInstrument[ch] : firstInstrument[ch];
-            }
-            if (chosen.hasEffect) {
-              cell.effect = chosen.effect;
-              cell.parameter = chosen.value;
-              switch (chosen.effect) {
-                case kArpeggio:
-                  ++plan.arpeggioRows;
-                  break;
-                case kSlideUp:
-                case kSlideDown:
-                  ++plan.slideRows;
-                  break;
-                case kTonePortamento:
-                  ++plan.portamentoRows;
-                  if (chosen.note != 0) ++plan.legatoNotes;
-                  break;
-                case kVibrato:
-                  ++plan.vibratoRows;
-                  break;
-                default:
-                  break;
-              }
-            }
-          }
-          StartRow(model_ch, chosen.note, chosen.hasEffect ? chosen.effect : 0,
-                   chosen.hasEffect ? chosen.value : 0, fineTune);
-          for (int k = 0; k < settings.Speed; ++k) Tick(model_ch, fineTune);
-        }
-      });
+  for (std::size_t ch = 0; ch < channels; ++ch) {
+    PlanChannel(plan, ch, voices[ch], firstLines, ruleNotes, instruments, settings, tuning);
+  }
   return plan;
 }
 
