@@ -487,6 +487,8 @@ InstrumentBytes DrumInstrument(bool low) {
     b[slot::kModCharacter] = static_cast<std::uint8_t>((b[slot::kModCharacter] & 0xF0) | 0x01);
   return b;
 }
+// The frames after a drum's noise in which a pitched sweep still belongs to it.
+constexpr std::size_t kDrumSweepFrames = 4;
 // Noise below this pitch (register $1168, the table's middle C) is a low drum.
 constexpr double kLowDrumBelow = 60.0;
 // The notes the drums are played at: low C-3 and high C-6 of the table's names.
@@ -512,6 +514,7 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
   struct RowStart {
     std::uint8_t note = 0;
     bool drum = false, gate = false;
+    bool inDrum = false;  // the row begins in a drum's sound
     std::uint8_t instrument = 0;
   };
   std::vector<RowStart> starts(rows);
@@ -521,7 +524,6 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
   }
   std::uint8_t pitched = first;
   bool inDrum = false;  // the voice plays a drum since its last gate-on
-  std::vector<bool> drumFrames(frames.size(), false);
   for (std::size_t r = 0; r < rows; ++r) {
     const std::size_t line0 = firstLines[r];
     EffectPlan::Cell& cell = plan.rows[r][ch];
@@ -550,23 +552,31 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
         const bool low = SidPitch(frames[*drumLine].frequency) < kLowDrumBelow;
         cell.setNote = true;
         cell.note = low ? kLowDrumNote : kHighDrumNote;
+        // A drum whose noise turns into a pitched sweep (a tom, a kick) starts on the sweep's
+        // first semitone, which its slide then follows.
+        for (std::size_t line = *drumLine + 1;
+             line <= *drumLine + kDrumSweepFrames && line < frames.size(); ++line) {
+          if (frames[line].gateOn || !(frames[line].control & kGateBit)) break;
+          if (Pitched(frames[line])) {
+            cell.note = NoteByteOf(SidPitch(frames[line].frequency), tuning);
+            break;
+          }
+        }
         cell.instrument = low ? plan.lowDrum : plan.highDrum;
         ++plan.drumsWritten;
         rs.note = cell.note;
         rs.drum = true;
       }
     }
+    rs.inDrum = inDrum;
     if (noteGate && !rs.drum) inDrum = false;
     if (rs.drum) inDrum = true;
     rs.gate = noteGate.has_value();
-    for (std::size_t line = line0; line < line0 + settings.Speed && line < frames.size(); ++line) {
-      drumFrames[line] = inDrum;
-    }
   }
 
   struct Way {
     Channel model;
-    double cost = 0;      // of the rows so far
+    double cost = 0;       // of the rows so far
     std::int32_t at = -1;  // its last row's entry in `trail`
   };
   struct Step {
@@ -594,16 +604,20 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       // The ticks after the row end where the voice's next note begins.
       if (line >= frames.size() || (k >= settings.Speed && frames[line].gateOn)) break;
       target.horizon = k + 1;
-      if (!Pitched(frames[line]) || drumFrames[line]) continue;
+      if (!Pitched(frames[line])) continue;
       target.valid[static_cast<std::size_t>(k)] = true;
       target.pitch[static_cast<std::size_t>(k)] = SidPitch(frames[line].frequency);
       if (k < settings.Speed) ++target.validCount;
     }
-    const bool plan_effects = options.effects && !rs.drum && target.validCount > 0 &&
-                              (rs.note != kKeyOff || rs.gate);
+    // In a drum's sound the note is the drum's: its pitched sweep is followed by effects, but
+    // never by another note.
+    const bool drumSound = rs.drum || (rs.inDrum && !rs.gate);
+    const bool plan_effects =
+        options.effects && target.validCount > 0 && (rs.note != kKeyOff || rs.gate);
     // A gate that opens after the row's first line is a note the note rule loses; it starts
     // at the row's start instead.
-    const bool caught = plan_effects && (rs.note == 0 || rs.note == kKeyOff) && rs.gate;
+    const bool caught =
+        plan_effects && !drumSound && (rs.note == 0 || rs.note == kKeyOff) && rs.gate;
     const std::uint8_t note = plan_effects && rs.note == kKeyOff ? 0 : rs.note;
     // The semitones of the row's frames, the first first.
     std::array<std::uint8_t, 16> heard{};
@@ -625,6 +639,9 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       candidates.clear();
       if (!plan_effects) {
         candidates.push_back({rs.note, 0, 0, false, false});
+      } else if (drumSound) {
+        AddCandidates(way.model, note, note != 0, target, tuning, fineTune, candidates);
+        std::erase_if(candidates, [&](const Candidate& c) { return c.note != note; });
       } else if (note != 0 || caught) {
         // The note of the gate-on line may be a frame's flourish (an octave above, say); the
         // row's other semitones are tried as the note too.
@@ -655,6 +672,7 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       if (plan_effects && best > 0.0625 * target.validCount + 0.02 && target.validCount >= 3) {
         candidates.clear();
         AddVibratos(bestCandidate.note, candidates);
+        if (drumSound) candidates.clear();
         for (Candidate& c : candidates) {
           c.restart = bestCandidate.restart;
           add(c);
@@ -663,7 +681,8 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
     }
     // The cheapest ways, by their cost so far and a look at the ticks after the row, one of
     // each state.
-    std::sort(next.begin(), next.end(), [](const Next& a, const Next& b) { return a.rank < b.rank; });
+    std::sort(next.begin(), next.end(),
+              [](const Next& a, const Next& b) { return a.rank < b.rank; });
     ways.clear();
     for (const Next& x : next) {
       if (ways.size() == kBeam) break;
@@ -686,9 +705,14 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
   for (std::size_t r = rows; r-- > 0 && at >= 0;) {
     const Step& step = trail[static_cast<std::size_t>(at)];
     at = step.parent;
-    if (!options.effects || starts[r].drum) continue;
+    if (!options.effects) continue;
     EffectPlan::Cell& cell = plan.rows[r][ch];
     const Candidate& chosen = step.chosen;
+    if (starts[r].drum) {
+      cell.effect = chosen.hasEffect ? chosen.effect : 0;
+      cell.parameter = chosen.hasEffect ? chosen.value : 0;
+      continue;
+    }
     const std::uint8_t rule = ruleNotes[r][ch];
     if (step.caught && chosen.note != 0) ++plan.caughtNotes;
     if (chosen.restart) ++plan.restartNotes;

@@ -116,9 +116,16 @@ std::vector<VoiceFrame> Legato() {  // C-4 held, then G-4 without a new gate
   return f;
 }
 
-std::vector<VoiceFrame> Drum(double noisePitch) {  // a noise hit that turns to a falling tone
-  std::vector<VoiceFrame> f{{noisePitch, 0x81}, {noisePitch, -1}, {50, 0x11}};
-  for (int i = 0; i < 9; ++i) f.push_back({48.0 - i, -1});
+// A noise hit that turns into a falling tone (a tom), or a plain one that ends on noise.
+std::vector<VoiceFrame> Drum(double noisePitch, bool sweep = true) {
+  std::vector<VoiceFrame> f{{noisePitch, 0x81}, {noisePitch, -1}};
+  if (sweep) {
+    f.push_back({50, 0x11});
+    for (int i = 0; i < 9; ++i) f.push_back({48.0 - 2 * i, -1});
+  } else {
+    f.push_back({noisePitch, 0x80});
+    for (int i = 0; i < 9; ++i) f.push_back({noisePitch, -1});
+  }
   return f;
 }
 
@@ -193,9 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
         // G-4 reached without a gate: its note by tone portamento, no new attack.
         EffectCase{"Legato", Legato(), kEffects, 1, 44, 0x05, -1, 0.9},
         EffectCase{"HeldNoteNeedsNone", Held(60, 18), kEffects, 1, 0, 0x00, 0x00, 1.0},
-        // A drum's noise at a low pitch: the low drum's note; its falling tail is the drum's.
-        EffectCase{"LowDrum", Drum(40), kDrums, 0, 25, 0x00, 0x00, 0.0},
-        EffectCase{"HighDrum", Drum(90), kDrums, 0, 61, 0x00, 0x00, 0.0}),
+        // A drum that turns into a falling tone: the drum starts on the tone's first semitone
+        // (D-3, MIDI 50) and slides down with it, without a note of its own.
+        EffectCase{"DrumWithSweep", Drum(40), kDrums, 0, 27, 0x02, -1, 0.6},
+        EffectCase{"DrumSweepGoesOn", Drum(40), kDrums, 1, 0, 0x02, -1, 0.6},
+        // Noise alone: the high drum's fixed note.
+        EffectCase{"HighDrum", Drum(90, false), kDrums, 0, 61, 0x00, 0x00, 0.0}),
     [](const ::testing::TestParamInfo<EffectCase>& info) { return info.param.name; });
 
 TEST(Effects, DrumsUseTheirOwnInstruments) {
