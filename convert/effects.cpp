@@ -292,16 +292,19 @@ struct Candidate {
   bool restart = false;  // a new attack where the voice's gate did not open
 };
 
-// What a row's frames ask for, and how the planner scores a way of playing them.
 // A row's ticks, and a few after it up to the voice's next gate-on: a slide that reaches
 // its note only in the next row is judged by where it gets to.
 constexpr int kHorizon = 8;
 struct RowTarget {
   std::array<double, 16 + kHorizon> pitch{};  // the voice's pitch per tick (MIDI scale)
   std::array<bool, 16 + kHorizon> valid{};    // the voice sounds a pitched waveform, gate open
-  int ticks = 0;                              // the row's
-  int horizon = 0;                            // scored, from the row's first
-  int validCount = 0;                         // in the row
+  // Per tick, worked out once for every way tried: the note byte of the pitch and where the
+  // slides would have to be.
+  std::array<std::uint8_t, 16 + kHorizon> noteByte{};
+  std::array<double, 16 + kHorizon> position{};
+  int ticks = 0;       // the row's
+  int horizon = 0;     // scored, from the row's first
+  int validCount = 0;  // in the row
 };
 
 // How far a tick's pitch lies from the voice's: the distance, squared and capped at a
@@ -310,7 +313,7 @@ struct RowTarget {
 // listener names as different notes.
 double Miss(double heard, double wanted) {
   const double e = std::min(std::abs(heard - wanted), 1.0);
-  return 0.5 * e * e + (std::lround(heard) != std::lround(wanted) ? 0.5 : 0.0);
+  return 0.5 * e * e + (std::floor(heard + 0.5) != std::floor(wanted + 0.5) ? 0.5 : 0.0);
 }
 
 // A new attack where the SID's gate stayed open is heard, so it costs as much as two ticks
@@ -364,7 +367,7 @@ std::uint8_t NoteByteOf(double midi, double tuning) {
 // The ways worth trying for a row: the plain cell, and each effect with the parameters the
 // row's frames point to.
 void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowTarget& t,
-                   double tuning, std::int8_t fineTune, std::vector<Candidate>& out) {
+                   std::int8_t fineTune, std::vector<Candidate>& out) {
   out.push_back({note, 0, 0, false});
   if (t.validCount == 0) return;
   // Arpeggio: the semitones above the note that the ticks ask for, by the player's order
@@ -376,7 +379,7 @@ void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowT
     // Over the ticks after the row too: at a low speed a cycle spans several rows.
     for (int k = 0; k < t.horizon; ++k) {
       if (!t.valid[static_cast<std::size_t>(k)]) continue;
-      const int offset = NoteByteOf(t.pitch[static_cast<std::size_t>(k)], tuning) - baseNote;
+      const int offset = t.noteByte[static_cast<std::size_t>(k)] - baseNote;
       if (offset >= 0 && offset < 16)
         ++votes[static_cast<std::size_t>((state0 + k) % 3)][static_cast<std::size_t>(offset)];
     }
@@ -403,7 +406,7 @@ void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowT
     double num = 0, den = 0, lastStep = 0;
     for (int k = 0; k < end; ++k) {
       if (!t.valid[static_cast<std::size_t>(k)]) continue;
-      const double d = SlidePosition(t.pitch[static_cast<std::size_t>(k)]) - from;
+      const double d = t.position[static_cast<std::size_t>(k)] - from;
       num += (k + 1) * d;
       den += double(k + 1) * (k + 1);
       lastStep = d / (k + 1);
@@ -440,7 +443,7 @@ void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowT
         break;
       }
     }
-    const std::uint8_t goal = NoteByteOf(t.pitch[static_cast<std::size_t>(last)], tuning);
+    const std::uint8_t goal = t.noteByte[static_cast<std::size_t>(last)];
     if (goal != ch.note ||
         std::abs(opl_freq::HeardPitch(ch.base) - t.pitch[static_cast<std::size_t>(last)]) > 0.5) {
       const double distance =
@@ -449,7 +452,7 @@ void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowT
       int first = -1;
       for (int k = 0; k < t.ticks; ++k) {
         if (t.valid[static_cast<std::size_t>(k)] &&
-            NoteByteOf(t.pitch[static_cast<std::size_t>(k)], tuning) == goal) {
+            t.noteByte[static_cast<std::size_t>(k)] == goal) {
           first = k;
           break;
         }
@@ -463,8 +466,10 @@ void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowT
   }
 }
 
-// Vibrato: a swing around the note, tried at every speed and depth when nothing plainer
-// follows the row (a vibrato's period rarely matches a row, so its phase runs on).
+// Vibrato: a swing around the note, tried at every speed and depth (the player's vibrato
+// runs through 64 steps of its position, `speed` a tick, and moves the frequency number by up
+// to depth * 255 / 128; its phase runs on from the channel's last vibrato and rarely meets
+// the voice's, so no one reading of the frames finds the best).
 void AddVibratos(std::uint8_t note, std::vector<Candidate>& out) {
   for (int speed = 1; speed < 16; ++speed) {
     for (int depth = 1; depth < 16; ++depth) {
@@ -606,7 +611,10 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       target.horizon = k + 1;
       if (!Pitched(frames[line])) continue;
       target.valid[static_cast<std::size_t>(k)] = true;
-      target.pitch[static_cast<std::size_t>(k)] = SidPitch(frames[line].frequency);
+      const double pitch = SidPitch(frames[line].frequency);
+      target.pitch[static_cast<std::size_t>(k)] = pitch;
+      target.noteByte[static_cast<std::size_t>(k)] = NoteByteOf(pitch, tuning);
+      target.position[static_cast<std::size_t>(k)] = SlidePosition(pitch);
       if (k < settings.Speed) ++target.validCount;
     }
     // In a drum's sound the note is the drum's: its pitched sweep is followed by effects, but
@@ -626,7 +634,7 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       if (note != 0) heard[n++] = note;
       for (int k = 0; k < target.ticks; ++k) {
         if (!target.valid[static_cast<std::size_t>(k)]) continue;
-        const std::uint8_t b = NoteByteOf(target.pitch[static_cast<std::size_t>(k)], tuning);
+        const std::uint8_t b = target.noteByte[static_cast<std::size_t>(k)];
         if (std::find(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(n), b) ==
             heard.begin() + static_cast<std::ptrdiff_t>(n)) {
           heard[n++] = b;
@@ -640,20 +648,20 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       if (!plan_effects) {
         candidates.push_back({rs.note, 0, 0, false, false});
       } else if (drumSound) {
-        AddCandidates(way.model, note, note != 0, target, tuning, fineTune, candidates);
+        AddCandidates(way.model, note, note != 0, target, fineTune, candidates);
         std::erase_if(candidates, [&](const Candidate& c) { return c.note != note; });
       } else if (note != 0 || caught) {
         // The note of the gate-on line may be a frame's flourish (an octave above, say); the
         // row's other semitones are tried as the note too.
         for (std::size_t i = 0; i < n; ++i) {
-          AddCandidates(way.model, heard[i], true, target, tuning, fineTune, candidates);
+          AddCandidates(way.model, heard[i], true, target, fineTune, candidates);
         }
       } else {
-        AddCandidates(way.model, 0, false, target, tuning, fineTune, candidates);
+        AddCandidates(way.model, 0, false, target, fineTune, candidates);
         // Where the channel is silent or far off, a new attack on the row's first semitone
         // (at a price: the SID's gate did not open).
         const std::size_t before = candidates.size();
-        AddCandidates(way.model, heard[0], true, target, tuning, fineTune, candidates);
+        AddCandidates(way.model, heard[0], true, target, fineTune, candidates);
         for (std::size_t i = before; i < candidates.size(); ++i) candidates[i].restart = true;
       }
       double best = std::numeric_limits<double>::max();
@@ -667,9 +675,22 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
         next.push_back({Way{p.end, way.cost + p.row, -1}, way.cost + p.row + p.after,
                         Step{c, caught, way.at}});
       };
+      // Where the cheapest way plays the row and the ticks after it right as it stands, so
+      // does nothing else better: the beam narrows to it (most rows of a tune are held notes).
+      if (w == 0) {
+        const Played plain = Evaluate(way.model, candidates.front(), target, fineTune);
+        if (plain.row + plain.after < 1e-9) {
+          next.clear();
+          next.push_back({Way{plain.end, way.cost + plain.row, -1}, way.cost,
+                          Step{candidates.front(), caught, way.at}});
+          break;
+        }
+      }
       for (const Candidate& c : candidates) add(c);
-      // A vibrato is tried only where nothing plainer comes within a quarter semitone a tick.
-      if (plan_effects && best > 0.0625 * target.validCount + 0.02 && target.validCount >= 3) {
+      // A vibrato is tried only where nothing plainer comes within a quarter semitone a tick,
+      // and from the cheapest way alone.
+      if (w == 0 && plan_effects && best > 0.0625 * target.validCount + 0.02 &&
+          target.validCount >= 3) {
         candidates.clear();
         AddVibratos(bestCandidate.note, candidates);
         if (drumSound) candidates.clear();
@@ -681,8 +702,12 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
     }
     // The cheapest ways, by their cost so far and a look at the ticks after the row, one of
     // each state.
-    std::sort(next.begin(), next.end(),
-              [](const Next& a, const Next& b) { return a.rank < b.rank; });
+    const auto byRank = [](const Next& a, const Next& b) { return a.rank < b.rank; };
+    // Ways of one state crowd the front, so more than the beam's width are put in order.
+    const std::size_t ordered = std::min(next.size(), 4 * kBeam);
+    std::partial_sort(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(ordered), next.end(),
+                      byRank);
+    next.resize(ordered);
     ways.clear();
     for (const Next& x : next) {
       if (ways.size() == kBeam) break;
