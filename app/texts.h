@@ -41,8 +41,7 @@ inline constexpr std::string_view kDumpTimedOut =
 // current speed and line skip write, out of how many, and the grid that the chooser picks (the
 // largest speed that writes at least 95 %). %1 written, %2 in the table, %3 "note" or "notes",
 // %4 speed, %5 skip, %6 what that grid writes. A click on it sets that grid.
-inline constexpr std::string_view kGridFigure =
-    "%1 of %2 %3 written - speed %4, skip %5 keeps %6";
+inline constexpr std::string_view kGridFigure = "%1 of %2 %3 written - speed %4, skip %5 keeps %6";
 inline constexpr std::string_view kGridFigureTip = "Click to set this speed and line skip";
 inline constexpr std::string_view kNote = "note";
 inline constexpr std::string_view kNotes = "notes";

@@ -70,12 +70,11 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   const InstrumentPlan plan =
       a2t ? PlanInstruments(chips, settings, {run.options.instruments, run.options.noteOffs})
           : InstrumentPlan{};
-  const EffectPlan effects =
-      a2t ? PlanEffects(chips, settings,
-                        {run.options.effects, run.options.drums, run.options.playable,
-                         run.options.playable},
-                        plan)
-          : EffectPlan{};
+  const EffectPlan effects = a2t ? PlanEffects(chips, settings,
+                                               {run.options.effects, run.options.drums,
+                                                run.options.playable, run.options.playable},
+                                               plan)
+                                 : EffectPlan{};
   // `firstRow`: the row of the whole conversion that the tables' first row is.
   const auto write = [&](ByteStream& stream, ChipTables tables, ConversionSettings s,
                          std::uint32_t firstRow) {
@@ -151,10 +150,10 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   }
   if (figures.all.written + figures.all.steps == 0) run.Warning(name, NoNoteText(figures));
   if (run.options.report != ReportFormat::kNone) {
-    WriteReport(run.out, run.options.report,
-                {input, song, output, format, settings, figures,
-                 run.options.split ? static_cast<std::uint32_t>(written.size()) : 0, &plan,
-                 &effects});
+    WriteReport(
+        run.out, run.options.report,
+        {input, song, output, format, settings, figures,
+         run.options.split ? static_cast<std::uint32_t>(written.size()) : 0, &plan, &effects});
     run.out.flush();
     if (!run.out) {
       throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));

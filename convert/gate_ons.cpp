@@ -168,8 +168,8 @@ GateOnTable::GateOnTable(ChipTables chips) {
         if (s.kind == GateOnKind::kDrumHit) {
           ++drumHits_[voice];
         } else if (s.kind == GateOnKind::kNote) {
-          notes_.push_back({static_cast<std::uint16_t>(line), static_cast<std::uint8_t>(voice),
-                            s.starts});
+          notes_.push_back(
+              {static_cast<std::uint16_t>(line), static_cast<std::uint8_t>(voice), s.starts});
           ++perVoice_[voice];
           ++total_;
         }
