@@ -432,7 +432,8 @@ void TForm1::BuildControls() {
   Button6 = MakeButton(GroupBox2, texts::kToSng, {317, 89, 241, 21});
   // The figure stands on the group's top edge, right of its caption, drawn over the frame as
   // the caption is: the one place where it fits beside every control without moving one.
-  Label5 = new QLabel(GroupBox2);
+  Label5 = new FigureLabel(GroupBox2);
+  Label5->setToolTip(Text(texts::kGridFigureTip));
   Label5->setStyleSheet(
       QStringLiteral("QLabel { background-color: palette(window); padding: 0px 2px; }"));
   Label5->hide();
@@ -483,6 +484,7 @@ void TForm1::BuildControls() {
   bindBar(ScrollBar4, &TForm1::ScrollBar4Scroll);
 
   Memo1->OnClick = [this] { RunHandler([this] { Memo1Click(); }); };
+  Label5->OnClick = [this] { RunHandler([this] { Label5Click(); }); };
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -701,6 +703,14 @@ void TForm1::ShowFirstRowHighlight() {
 
 void TForm1::Memo1Click() { ShowFirstRowHighlight(); }
 
+void TForm1::Label5Click() {
+  if (DumpTable.DumpLineCount == 0 || !DumpNotes || BestGrid.total == 0) return;
+  // As if the user had dragged each thumb there: the bars' handlers set the settings, the
+  // captions, the highlight and this figure.
+  ScrollBar3->ScrollTo(BestGrid.speed);
+  ScrollBar4->ScrollTo(BestGrid.skip);
+}
+
 void CountDumpNotes() {
   DumpNotes.emplace(DumpTable);
   BestGrid = ChooseGrid(*DumpNotes, std::nullopt, std::nullopt);
@@ -746,7 +756,7 @@ void TForm1::Convert(Writer&& write, OutputFormat format) {
   QString text = Text(texts::kConversionDone);
   if (DumpNotes) {
     const ConversionFigures figures = CountFigures(DumpTable, {Speed, LineSkip}, format);
-    const QString lost = LostNotesText(figures.all.notes, BestGrid);
+    const QString lost = LostNotesText(figures.all.written, BestGrid);
     if (!lost.isEmpty()) text += QStringLiteral("\n\n") + lost;
   }
   ShowBox(QMessageBox::NoIcon, text);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/figure_label.h"
 #include "app/scroll_bar.h"
 #include "convert/crc32.h"
 #include "convert/figures.h"
@@ -99,8 +100,9 @@ class TForm1 : public QWidget {
   QLabel* Label4;
   QPushButton* Button2;
   QPushButton* Button6;
-  // How many of the table's note events the current grid keeps, on GroupBox2's top edge.
-  QLabel* Label5;
+  // How many of the table's notes the current grid writes, on GroupBox2's top edge; a click
+  // moves the speed and line-skip bars to the grid it names.
+  FigureLabel* Label5;
 
   // Event handlers. Each runs inside RunHandler, so no exception leaves it.
   void Button3Click();
@@ -118,6 +120,7 @@ class TForm1 : public QWidget {
   void Button2Click();
   void Button6Click();
   void Memo1Click();
+  void Label5Click();
 
   // Loads the TXT file into the store and shows its first 200 lines with the highlight.
   // Throws IoError; the memo is left empty then.
@@ -190,7 +193,7 @@ void ReplaceTxtFile(const DumpStart& start);
 // system's reason. Throws IoError.
 void WriteFileWhole(const QString& path, const std::vector<std::uint8_t>& bytes);
 
-// The figure shown in Label5: "2 of 1347 notes on rows - speed 2, skip 0 keeps 1335".
+// The figure shown in Label5: "2 of 1347 notes written - speed 2, skip 0 keeps 1335".
 QString GridFigureText(std::uint32_t kept, const GridChoice& best);
 // The second paragraph of the box after a conversion that lost notes; empty when none were.
 QString LostNotesText(std::uint32_t written, const GridChoice& best);

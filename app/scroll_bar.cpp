@@ -136,6 +136,11 @@ void ScrollBar::mouseReleaseEvent(QMouseEvent* event) {
   setValue(Notify(ScrollCode::EndScroll, value()));
 }
 
+void ScrollBar::ScrollTo(int position) {
+  setValue(Notify(ScrollCode::Position, position));
+  setValue(Notify(ScrollCode::EndScroll, value()));
+}
+
 void ScrollBar::wheelEvent(QWheelEvent* event) {
   // The wheel moves the thumb like a drag step; each turn ends like a scroll action.
   QScrollBar::wheelEvent(event);

@@ -38,6 +38,9 @@ class ScrollBar : public QScrollBar {
   // Min, Max and Position as the bar starts; SmallChange is 1 for every bar of the window.
   void SetParams(int min, int max, int position, int largeChange);
   int LargeChange() const { return largeChange_; }
+  // Moves the thumb to `position` as a drag that ends there would: the handler sees Position,
+  // then EndScroll.
+  void ScrollTo(int position);
 
   std::function<void(ScrollCode code, int& position)> OnScroll;
 

@@ -47,11 +47,12 @@ inline constexpr std::string_view kDumpOutputCut = "...";
 inline constexpr std::string_view kDumpTimedOut =
     "SIDDUMP did not finish within %1 seconds and was stopped. The TXT-File was not changed.";
 
-// Label5, while a table is loaded: how many of its note events the current speed and line
-// skip put on the first line of a row, out of how many, and the grid that keeps the most at
-// the largest speed. %1 kept, %2 in the table, %3 "note" or "notes", %4 speed, %5 skip, %6
-// what that grid keeps.
-inline constexpr std::string_view kGridFigure = "%1 of %2 %3 on rows - speed %4, skip %5 keeps %6";
+// Label5, while a table is loaded: how many of its notes (gate-ons of pitched sound) the
+// current speed and line skip write, out of how many, and the grid that the chooser picks (the
+// largest speed that writes at least 95 %). %1 written, %2 in the table, %3 "note" or "notes",
+// %4 speed, %5 skip, %6 what that grid writes. A click on it sets that grid.
+inline constexpr std::string_view kGridFigure = "%1 of %2 %3 written - speed %4, skip %5 keeps %6";
+inline constexpr std::string_view kGridFigureTip = "Click to set this speed and line skip";
 inline constexpr std::string_view kNote = "note";
 inline constexpr std::string_view kNotes = "notes";
 inline constexpr std::string_view kGridFigureNone = "The table holds no notes";

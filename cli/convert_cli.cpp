@@ -62,16 +62,12 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   if (chips[0]->DumpLineCount <= kHeadingLines) {
     throw CliError(name + ": " + std::string(texts::kCliNoFrames));
   }
-  const GridChoice grid =
-      ChooseGrid(GateOnTable(chips), run.options.FixedSpeed(), run.options.FixedSkip());
-  const ConversionSettings settings{grid.speed, grid.skip};
+  const GateOnTable gates(chips);
   const OutputFormat format = *run.options.format;
   const bool a2t = format == OutputFormat::kA2t;
+  const GridChoice grid = ChooseGrid(gates, run.options.FixedSpeed(), run.options.FixedSkip());
+  const ConversionSettings settings{grid.speed, grid.skip};
   const ConversionFigures figures = CountFigures(chips, settings, format);
-  if (!run.options.FixedSpeed() || !run.options.FixedSkip()) {
-    const std::string said = GridLine(settings, figures);
-    run.Line(run.options.outputDir ? name + ": " + said : said);
-  }
   static const CrcTableType crc = [] {
     CrcTableType t;
     BuildCrcTable(t);
@@ -80,22 +76,33 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   const InstrumentPlan plan =
       a2t ? PlanInstruments(chips, settings, {run.options.instruments, run.options.noteOffs})
           : InstrumentPlan{};
-  const EffectPlan effects =
-      a2t ? PlanEffects(chips, settings,
-                        {run.options.effects, run.options.drums, run.options.playable,
-                         run.options.playable},
-                        plan)
-          : EffectPlan{};
-  std::uint32_t noChannel = 0;  // notes of a voice the format has no channel for
+  const EffectPlan effects = a2t ? PlanEffects(chips, settings,
+                                               {run.options.effects, run.options.drums,
+                                                run.options.playable, run.options.playable},
+                                               plan)
+                                 : EffectPlan{};
   // `firstRow`: the row of the whole conversion that the tables' first row is.
   const auto write = [&](ByteStream& stream, ChipTables tables, ConversionSettings s,
                          std::uint32_t firstRow) {
     if (a2t) {
       a2t::WriteA2tModule(stream, tables, s, crc, effects.Additions(plan, firstRow));
     } else {
-      noChannel += sng::WriteSngSong(stream, tables, s);
+      sng::WriteSngSong(stream, tables, s);  // its count of unplaced notes: figures.all
     }
   };
+  if (!run.options.FixedSpeed() || !run.options.FixedSkip()) {
+    std::string said = GridLine(settings, figures);
+    if (effects.options.effects && effects.caughtNotes > 0) {
+      said += "; --effects writes " + Grouped(effects.caughtNotes) + " lost at their row's start";
+    }
+    run.Line(run.options.outputDir ? name + ": " + said : said);
+  }
+  // --playable dumps a tune with --gate-ons as well.
+  if (!run.options.gateOns && !run.options.playable) {
+    if (const HiddenGates hidden = FindHiddenGates(gates); hidden.voices != 0) {
+      run.Line(name + ": " + HiddenGatesText(hidden));
+    }
+  }
   std::vector<std::string> written;
   if (run.options.split) {
     // One module per 4,096 rows, each a table of its own converted alone.
@@ -151,16 +158,17 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
                           " past the 64 that the module's header describes, which the tracker "
                           "does not play (--split writes one module per 64 patterns)");
   }
-  if (noChannel > 0) {
-    run.Warning(name, std::string(texts::kCliSngNoChannelA) + Counted(noChannel, "note", "notes") +
+  if (figures.all.noChannel > 0) {
+    run.Warning(name, std::string(texts::kCliSngNoChannelA) +
+                          Counted(figures.all.noChannel, "note", "notes") +
                           std::string(texts::kCliSngNoChannelB));
   }
-  if (figures.all.notes == 0) run.Warning(name, NoNoteText(figures));
+  if (figures.all.written + figures.all.steps == 0) run.Warning(name, NoNoteText(figures));
   if (run.options.report != ReportFormat::kNone) {
-    WriteReport(run.out, run.options.report,
-                {input, song, output, format, settings, figures,
-                 run.options.split ? static_cast<std::uint32_t>(written.size()) : 0, &plan,
-                 &effects});
+    WriteReport(
+        run.out, run.options.report,
+        {input, song, output, format, settings, figures,
+         run.options.split ? static_cast<std::uint32_t>(written.size()) : 0, &plan, &effects});
     run.out.flush();
     if (!run.out) {
       throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));

@@ -6,40 +6,32 @@
 #include <vector>
 
 #include "cli/message_text.h"
-#include "convert/sng_writer.h"
 
 namespace tovarel::cli {
 
 namespace {
 
-// The events that were not written, each kind that occurs, joined by commas.
+// The notes that were not written, each reason that occurs, joined by commas.
 std::string NotWritten(const VoiceFigures& all) {
   std::vector<std::string> parts;
   if (all.lost > 0) parts.push_back(Grouped(all.lost) + " lost between row starts");
   if (all.noName > 0) parts.push_back(Grouped(all.noName) + " without a note name");
   if (all.octave0 > 0)
     parts.push_back(Grouped(all.octave0) + " of octave 0, which A2T cannot hold");
-  if (all.noChannel > 0) {
-    parts.push_back(Grouped(all.noChannel) + " of a voice without a channel in an SNG song");
-  }
+  if (all.noise > 0) parts.push_back(Grouped(all.noise) + " on noise mixed into another waveform");
+  if (all.noChannel > 0) parts.push_back(Grouped(all.noChannel) + " of a voice without a channel");
   std::string s;
   for (const std::string& p : parts) s += (s.empty() ? "" : ", ") + p;
   return s;
 }
 
-// `noChannel`: the format has fewer channels than the tune has voices.
-std::string JsonVoice(const VoiceFigures& v, bool noChannel) {
-  return "{\"note_events\":" + std::to_string(v.events) +
-         ",\"gate_ons\":" + std::to_string(v.gateOns) + ",\"notes\":" + std::to_string(v.notes) +
+std::string JsonVoice(const VoiceFigures& v) {
+  return "{\"notes\":" + std::to_string(v.notes) + ",\"written\":" + std::to_string(v.written) +
          ",\"lost\":" + std::to_string(v.lost) + ",\"no_name\":" + std::to_string(v.noName) +
-         ",\"octave_0\":" + std::to_string(v.octave0) +
-         (noChannel ? ",\"no_channel\":" + std::to_string(v.noChannel) : std::string()) +
+         ",\"octave_0\":" + std::to_string(v.octave0) + ",\"noise\":" + std::to_string(v.noise) +
+         ",\"no_channel\":" + std::to_string(v.noChannel) +
+         ",\"drum_hits\":" + std::to_string(v.drumHits) + ",\"steps\":" + std::to_string(v.steps) +
          ",\"notes_beyond_header\":" + std::to_string(v.beyondHeader) + "}";
-}
-
-// Whether a voice of the conversion has no channel (an SNG song of a three-chip tune).
-bool HasVoiceWithoutChannel(const ReportEntry& e) {
-  return e.format == OutputFormat::kSng && e.figures.voiceCount > static_cast<int>(sng::kChannels);
 }
 
 }  // namespace
@@ -47,23 +39,34 @@ bool HasVoiceWithoutChannel(const ReportEntry& e) {
 std::string GridLine(ConversionSettings settings, const ConversionFigures& f) {
   std::string s = "speed " + std::to_string(settings.Speed) + ", skip " +
                   std::to_string(settings.LineSkip) + ": ";
-  if (f.all.events == 0) return s + "no note events in the table";
-  s += Grouped(f.all.notes) + " of " + Counted(f.all.events, "note event", "note events") +
-       " written";
+  if (f.all.notes == 0) return s + "no notes in the table";
+  s += Grouped(f.all.written) + " of " + Counted(f.all.notes, "note", "notes") + " written";
   const std::string rest = NotWritten(f.all);
   return rest.empty() ? s : s + "; " + rest;
 }
 
 std::string NoNoteText(const ConversionFigures& f) {
-  if (f.all.events == 0) return "no note written (no note events in the table)";
-  return "no note written (" + Counted(f.all.events, "note event", "note events") + ": " +
-         NotWritten(f.all) + ")";
+  if (f.all.notes == 0) return "no note written (no notes in the table)";
+  return "no note written (" + Counted(f.all.notes, "note", "notes") + ": " + NotWritten(f.all) +
+         ")";
+}
+
+std::string HiddenGatesText(const HiddenGates& h) {
+  std::string voices;
+  int count = 0;
+  for (int v = 0; v < kMaxChipVoices; ++v) {
+    if ((h.voices >> v & 1u) == 0) continue;
+    voices += (count++ > 0 ? ", " : "") + std::to_string(v + 1);
+  }
+  return (count == 1 ? "voice " : "voices ") + voices + ": " +
+         Counted(h.heldChanges, "new note", "new notes") + " without a new gate, " +
+         Counted(h.gateOns, "gate-on", "gate-ons") +
+         "; --gate-ons (siddump -g) shows gates that close and open again within a frame";
 }
 
 void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
   const ConversionFigures& f = e.figures;
   const bool a2t = e.format == OutputFormat::kA2t;
-  const bool noChannel = HasVoiceWithoutChannel(e);
   if (format == ReportFormat::kJson) {
     out << "{\"input\":" << JsonString(e.input);
     if (e.song > 0) out << ",\"song\":" << e.song;
@@ -71,9 +74,9 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
         << "\",\"speed\":" << int{e.settings.Speed} << ",\"skip\":" << int{e.settings.LineSkip}
         << ",\"voices\":[";
     for (int v = 0; v < f.voiceCount; ++v) {
-      out << (v > 0 ? "," : "") << JsonVoice(f.voices[static_cast<std::size_t>(v)], noChannel);
+      out << (v > 0 ? "," : "") << JsonVoice(f.voices[static_cast<std::size_t>(v)]);
     }
-    out << "],\"all\":" << JsonVoice(f.all, noChannel) << ",\"rows\":" << f.rows
+    out << "],\"all\":" << JsonVoice(f.all) << ",\"rows\":" << f.rows
         << ",\"patterns\":" << f.patterns << ",\"patterns_beyond_header\":" << f.beyondHeader;
     if (e.modules > 0) out << ",\"modules\":" << e.modules;
     if (e.instruments != nullptr && e.instruments->options.instruments) {
@@ -111,26 +114,28 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
   out << Shown(e.input) << (e.song > 0 ? " song " + std::to_string(e.song) : "") << " -> "
       << Shown(e.output) << " (" << (a2t ? "A2T" : "SNG") << ", speed " << int{e.settings.Speed}
       << ", skip " << int{e.settings.LineSkip} << ")\n";
-  out << "voice     events   gate-ons    written       lost    no name"
-      << (a2t ? "   octave 0" : "") << (noChannel ? " no channel" : "") << "\n";
+  out << "voice      notes    written       lost    no name" << (a2t ? "   octave 0" : "")
+      << "  drum hits      steps\n";
   char line[128];
   // Voices 1 to 3 are chip 1's, 4 to 6 chip 2's, 7 to 9 chip 3's.
   for (int v = 0; v <= f.voiceCount; ++v) {
     const VoiceFigures& vf = v < f.voiceCount ? f.voices[static_cast<std::size_t>(v)] : f.all;
     const std::string label = v < f.voiceCount ? std::to_string(v + 1) : "all";
-    std::snprintf(line, sizeof line, "%-5s %10s %10s %10s %10s %10s", label.c_str(),
-                  Grouped(vf.events).c_str(), Grouped(vf.gateOns).c_str(),
-                  Grouped(vf.notes).c_str(), Grouped(vf.lost).c_str(), Grouped(vf.noName).c_str());
+    std::snprintf(line, sizeof line, "%-5s %10s %10s %10s %10s", label.c_str(),
+                  Grouped(vf.notes).c_str(), Grouped(vf.written).c_str(), Grouped(vf.lost).c_str(),
+                  Grouped(vf.noName).c_str());
     out << line;
     if (a2t) {
       std::snprintf(line, sizeof line, " %10s", Grouped(vf.octave0).c_str());
       out << line;
     }
-    if (noChannel) {
-      std::snprintf(line, sizeof line, " %10s", Grouped(vf.noChannel).c_str());
-      out << line;
-    }
-    out << "\n";
+    std::snprintf(line, sizeof line, " %10s %10s\n", Grouped(vf.drumHits).c_str(),
+                  Grouped(vf.steps).c_str());
+    out << line;
+  }
+  if (f.all.noise + f.all.noChannel > 0) {
+    out << "also lost: " << Grouped(f.all.noise) << " on noise mixed into another waveform, "
+        << Grouped(f.all.noChannel) << " of a voice without a channel\n";
   }
   out << "rows " << Grouped(f.rows) << ", patterns " << Grouped(f.patterns);
   if (e.modules > 0) {

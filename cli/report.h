@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What tovarel-convert says about a conversion: the line of a chosen grid and the warning for
 // a module without notes on standard error, and the report (--report, --report=json) on
-// standard output. All of them use the words of convert/figures.h: note events, gate-ons,
-// notes written, lost, no name, octave 0, no channel.
+// standard output. All of them use the words of convert/figures.h: notes (gate-ons of pitched
+// sound), written, lost between row starts, no name, octave 0, noise, no channel; drum hits
+// and steps apart.
 #pragma once
 
 #include <ostream>
@@ -12,14 +13,18 @@
 #include "convert/conversion.h"
 #include "convert/effects.h"
 #include "convert/figures.h"
+#include "convert/gate_ons.h"
 #include "convert/instruments.h"
 
 namespace tovarel::cli {
 
-// "speed 4, skip 1: 9 of 10 note events written; 1 lost between row starts".
+// "speed 4, skip 1: 9 of 10 notes written; 1 lost between row starts".
 std::string GridLine(ConversionSettings settings, const ConversionFigures& f);
-// Why no note was written: "no note written (3 note events, 3 lost between row starts)".
+// Why no note was written: "no note written (3 notes: 3 lost between row starts)".
 std::string NoNoteText(const ConversionFigures& f);
+// The one line for voices whose notes change far more often than their gates open: "voice 1:
+// 194 new notes without a new gate, 1 gate-on; --gate-ons (siddump -g) shows ...".
+std::string HiddenGatesText(const HiddenGates& h);
 
 struct ReportEntry {
   std::string input;

@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: MIT
-// What a conversion keeps of a table, counted the way the writers write it.
+// What a conversion keeps of a table's notes, counted the way the writers write them.
 //
-// A note event is a line whose control byte the converter reads as a note start (gate bit
-// set, noise bit clear). Each row writes at most one note per voice: that of the row's
-// earliest note event, and only when the row's first line has the gate bit set. So every
-// note event of a voice is exactly one of:
-//   - written: it decides its row and its note column names a note the format can hold;
-//   - lost: another event of its row decides, its row's first line has the gate bit clear,
-//     or it lies before the first row;
+// A note is a gate-on of pitched sound by the table's reset rule (convert/gate_ons.h); a
+// gate-on on noise alone is a drum hit. Each row writes at most one note per voice: that of
+// the row's earliest line whose control byte has the gate bit set and the noise bit clear,
+// and only when the row's first line has the gate bit set. Every note of a voice is exactly
+// one of:
+//   - written: its line decides its row, and its note column names a note the format holds;
+//   - lost between row starts: another line of its row decides, its row's first line has the
+//     gate bit clear, or it lies before the first row;
 //   - no name: it decides its row, but its note column holds no note name ("...");
 //   - octave 0 (A2T only): it names a note of octave 0, for which A2T has no note byte;
-//   - no channel (SNG only): it would be written, but its voice has no channel (an SNG song's
-//     ninth voice).
-// Gate-ons are counted apart, by the dump table's own rule: the control byte (the last one
-// printed) goes to gate set and waveform bits set from gate clear or no waveform. A held
-// note whose waveform changes is a note event again but no new gate-on.
+//   - noise: its waveform mixes noise into another, and the note rule skips such lines;
+//   - no channel: its voice has no channel in the format (an SNG song's ninth).
+// So notes = written + lost + no name + octave 0 + noise + no channel. A row whose deciding
+// line is a waveform or pulse step with the gate held (no gate-on) writes that line's note as
+// well: a step, counted apart. The note cells of the written file are written + steps.
 //
 // The tables of a tune's SID chips are counted as the writers place them: voice v of chip c is
-// voice 3 * c + v. A voice that has no channel (an SNG song's ninth) writes nothing: its note
-// events are lost, without a name or without a channel, by the same rows as any voice's.
+// voice 3 * c + v.
 //
 //   ConversionFigures f = CountFigures(store, {6, 0}, OutputFormat::kA2t);
 #pragma once
@@ -33,17 +33,17 @@
 namespace tovarel {
 
 struct VoiceFigures {
-  std::uint32_t events = 0;   // note events in the table
-  std::uint32_t gateOns = 0;  // gate-ons by the table's rule
-  std::uint32_t notes = 0;    // notes written
-  std::uint32_t lost = 0;     // events that no row writes
-  std::uint32_t noName = 0;   // events that decide a row without a note name
-  std::uint32_t octave0 = 0;  // A2T: events that decide a row with a note of octave 0
-
-  // SNG: events that decide a row of a voice without a channel.
-  std::uint32_t noChannel = 0;
+  std::uint32_t notes = 0;      // notes in the table
+  std::uint32_t drumHits = 0;   // gate-ons on noise alone
+  std::uint32_t written = 0;    // notes written
+  std::uint32_t lost = 0;       // notes lost between row starts
+  std::uint32_t noName = 0;     // notes that decide a row without a note name
+  std::uint32_t octave0 = 0;    // A2T: notes that decide a row with a note of octave 0
+  std::uint32_t noise = 0;      // notes on noise mixed into another waveform
+  std::uint32_t noChannel = 0;  // notes of a voice without a channel
+  std::uint32_t steps = 0;      // rows written from a waveform or pulse step, not a note
   // A2T: notes written into patterns past the 64 that the module's header describes, which
-  // the tracker does not play.
+  // the tracker does not play (steps not counted).
   std::uint32_t beyondHeader = 0;
 };
 

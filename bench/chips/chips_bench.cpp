@@ -69,7 +69,7 @@ void DumpAndConvert(benchmark::State& state, int chips) {
     tovarel::a2t::WriteA2tModule(module, given, settings, crc);
     benchmark::DoNotOptimize(module.bytes().data());
     rows = f.rows;
-    notes = f.all.notes;
+    notes = f.all.written;
   }
   state.counters["rows"] = rows;
   state.counters["notes"] = notes;

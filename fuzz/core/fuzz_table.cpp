@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const tovarel::ConversionFigures figures =
       tovarel::CountFigures(store, settings, tovarel::OutputFormat::kA2t);
-  if (figures.rows != rows || figures.all.lost > figures.all.events) std::abort();
-  // Every note event is written, lost, without a note name or of octave 0, and nothing else.
-  if (figures.all.events !=
-      figures.all.notes + figures.all.lost + figures.all.noName + figures.all.octave0) {
+  if (figures.rows != rows || figures.all.lost > figures.all.notes) std::abort();
+  // Every note is written or lost for one reason, and nothing else.
+  const tovarel::VoiceFigures& a = figures.all;
+  if (a.notes != a.written + a.lost + a.noName + a.octave0 + a.noise + a.noChannel) {
     std::abort();
   }
 

@@ -99,7 +99,7 @@ class ConvertTest : public QObject {
         QVERIFY2(driver.Boxes()[0].text.contains(target), qPrintable(driver.Boxes()[0].text));
       }
     }
-    // The window goes on working. At speed 1 every note event is on a row: nothing is lost,
+    // The window goes on working. At speed 1 every note is on a row: nothing is lost,
     // and the box says only that it is done.
     f.ScrollBar3->setFocus();
     QTest::keyClick(f.ScrollBar3, Qt::Key_Home);

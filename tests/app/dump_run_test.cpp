@@ -87,13 +87,13 @@ class OrdinaryUserFiles {
 };
 
 // The box after a conversion of `store`: "Conversion done", and where the file holds fewer
-// notes than the table's note events, what it holds and the grid that keeps the most, by the
+// of the table's notes than it has, what it holds and the grid that the chooser picks, by the
 // core's own count.
 QString DoneText(const tovarel::DumpStore& store, tovarel::ConversionSettings settings,
                  tovarel::OutputFormat format) {
   const tovarel::GateOnTable notes(store);
   const tovarel::GridChoice best = tovarel::ChooseGrid(notes, std::nullopt, std::nullopt);
-  const std::uint32_t written = tovarel::CountFigures(store, settings, format).all.notes;
+  const std::uint32_t written = tovarel::CountFigures(store, settings, format).all.written;
   if (written >= notes.Total()) return QStringLiteral("Conversion done");
   QString text = QStringLiteral("Conversion done\n\nThe file holds %1 of the table's %2 notes.")
                      .arg(written)

@@ -418,9 +418,10 @@ class WindowTest : public QObject {
     QCOMPARE(bar->value(), last);
   }
 
-  // While a table is loaded, Label5 says how many of its note events the current grid puts on
-  // the first line of a row and which grid keeps the most, and follows both bars; it stands on
-  // GroupBox2's top edge, whole, beside the caption and above every control.
+  // While a table is loaded, Label5 says how many of its notes the current grid writes and
+  // which grid the chooser picks, and follows both bars; it stands on GroupBox2's top edge,
+  // whole, beside the caption and above every control. A click on it moves both bars to that
+  // grid, through their own handlers: captions, settings, highlight and figure follow.
   void figureFollowsTheGrid() {
     const QString table = QStringLiteral(TOVAREL_SHARED_DIR "/tables/monty_on_the_run.a0.t60.txt");
     if (!QFile::exists(table)) QSKIP("no ../shared/tables");
@@ -433,7 +434,7 @@ class WindowTest : public QObject {
     const tovarel::GridChoice best = tovarel::ChooseGrid(notes, std::nullopt, std::nullopt);
     QVERIFY(notes.Total() > 100);
     const auto expected = [&](int speed, int skip) {
-      return QStringLiteral("%1 of %2 notes on rows - speed %3, skip %4 keeps %5")
+      return QStringLiteral("%1 of %2 notes written - speed %3, skip %4 keeps %5")
           .arg(notes.Caught(static_cast<std::uint8_t>(speed), static_cast<std::uint8_t>(skip)))
           .arg(notes.Total())
           .arg(best.speed)
@@ -469,6 +470,22 @@ class WindowTest : public QObject {
       }
     }
     QCOMPARE(f.size(), QSize(581, 487));
+    QTest::mouseClick(f.Label5, Qt::LeftButton);
+    QCOMPARE(int{Speed}, 8);
+    QCOMPARE(int{LineSkip}, 0);
+    QCOMPARE(f.ScrollBar3->value(), 8);
+    QCOMPARE(f.ScrollBar4->value(), 0);
+    QCOMPARE(f.Label3->text(), QStringLiteral("Speed 8"));
+    QCOMPARE(f.Label4->text(), QStringLiteral("Line skip 0"));
+    QCOMPARE(f.Label5->text(),
+             QStringLiteral("395 of 412 notes written - speed 8, skip 0 keeps 395"));
+    // The highlight: the first row, the store's lines 2 to 9.
+    QCOMPARE(testing_window::LineOf(f.Memo1, f.Memo1->textCursor().selectionStart()), 2);
+    QCOMPARE(testing_window::LineOf(f.Memo1, f.Memo1->textCursor().selectionEnd()), 10);
+    // A right click does nothing.
+    Input(Bar(f, 3), QStringLiteral("Left"));
+    QTest::mouseClick(f.Label5, Qt::RightButton);
+    QCOMPARE(int{Speed}, 7);
     // A table without notes says so; one without lines hides the figure.
     QVERIFY(testing_window::WriteFile(
         harness_.Path("t.txt"), testing_window::TableFile(0) + std::string(109, ' ') + "\r\n"));

@@ -453,14 +453,17 @@ TEST_F(ConvertCli, NoNoteWrittenIsAWarning) {
   const std::vector<Case> cases = {
       {{testing::Voice0Line("C-4", "40"), testing::Voice0Line("...", "..")},
        {},
-       "no note written (no note events in the table)"},
+       "no note written (no notes in the table)"},
       {lines_,
        {"--speed", "1", "--skip", "200"},
-       "no note written (3 note events: 3 lost between row starts)"},
-      {{testing::Voice0Line("...", "41"), testing::Voice0Line("C-4", "41"),
-        testing::Voice0Line("C-0", "41")},
+       "no note written (2 notes: 2 lost between row starts)"},
+      // Notes on lines 0 (no name), 2 (octave 0) and 5 (in a row whose first line shows no
+      // control byte).
+      {{testing::Voice0Line("...", "41"), testing::Voice0Line("C-4", "40"),
+        testing::Voice0Line("C-0", "41"), testing::Voice0Line("C-4", "40"),
+        testing::Voice0Line("C-4", ".."), testing::Voice0Line("C-4", "41")},
        {"--speed", "2", "--skip", "0", "--format", "a2t"},
-       "no note written (3 note events: 1 lost between row starts, 1 without a note name, 1 of "
+       "no note written (3 notes: 1 lost between row starts, 1 without a note name, 1 of "
        "octave 0, which A2T cannot hold)"},
   };
   for (const Case& c : cases) {
@@ -514,13 +517,17 @@ TEST_F(ConvertCli, SidTuneIsDumpedThenConverted) {
 TEST_F(ConvertCli, EveryChipOfAMultiChipTuneIsDumpedAndConverted) {
   using testing::TableLine;
   using testing::VoiceCell;
-  // Chip 2: notes in voices 1 and 3; chip 3: voice 3 only, on two row starts (speed 3).
+  // Chip 2: notes in voices 1 and 3; chip 3: voice 3 only, two notes on row starts (speed 3).
   const std::vector<std::string> chip2 = {
       TableLine({VoiceCell{"D-5", "41"}, VoiceCell{}, VoiceCell{"E-2", "21"}}), TableLine({}),
       TableLine({}), TableLine({VoiceCell{"A#4", "11"}, VoiceCell{}, VoiceCell{}})};
   const std::vector<std::string> chip3 = {
-      TableLine({VoiceCell{}, VoiceCell{}, VoiceCell{"G-3", "41"}}), TableLine({}), TableLine({}),
-      TableLine({VoiceCell{}, VoiceCell{}, VoiceCell{"B-6", "41"}}), TableLine({}), TableLine({})};
+      TableLine({VoiceCell{}, VoiceCell{}, VoiceCell{"G-3", "41"}}),
+      TableLine({VoiceCell{}, VoiceCell{}, VoiceCell{"G-3", "40"}}),
+      TableLine({}),
+      TableLine({VoiceCell{}, VoiceCell{}, VoiceCell{"B-6", "41"}}),
+      TableLine({}),
+      TableLine({})};
   std::ofstream(dir_ / "table2.txt", std::ios::binary) << testing::TableText(chip2);
   std::ofstream(dir_ / "table3.txt", std::ios::binary) << testing::TableText(chip3);
   // The stand-in prints the table of the chip that -k asks for, chip 1's without it, and
@@ -843,7 +850,7 @@ TEST_F(ConvertCli, GridChosenFromTheTable) {
   // Voice 0 starts a note every 4 lines from the second table line: speed 4, skip 1.
   lines_.clear();
   for (int i = 0; i < 40; ++i)
-    lines_.push_back(testing::Voice0Line("C-4", i % 4 == 1 ? "41" : ".."));
+    lines_.push_back(testing::Voice0Line("C-4", i % 4 == 1 ? "41" : (i % 4 == 2 ? "40" : "..")));
   std::ofstream(table_, std::ios::binary) << testing::TableText(lines_);
   const std::string out = (dir_ / "o.sng").string();
   struct Case {
@@ -852,22 +859,19 @@ TEST_F(ConvertCli, GridChosenFromTheTable) {
     int speed, skip;
   };
   const std::vector<Case> cases = {
-      {{}, "speed 4, skip 1: 10 of 10 note events written", 4, 1},
-      {{"--speed", "auto"}, "speed 4, skip 1: 10 of 10 note events written", 4, 1},
-      {{"--speed", "auto", "--skip", "auto"},
-       "speed 4, skip 1: 10 of 10 note events written",
-       4,
-       1},
+      {{}, "speed 4, skip 1: 10 of 10 notes written", 4, 1},
+      {{"--speed", "auto"}, "speed 4, skip 1: 10 of 10 notes written", 4, 1},
+      {{"--speed", "auto", "--skip", "auto"}, "speed 4, skip 1: 10 of 10 notes written", 4, 1},
       {{"--speed", "8", "--skip", "auto"},
-       "speed 8, skip 1: 5 of 10 note events written; 5 lost between row starts",
+       "speed 8, skip 1: 5 of 10 notes written; 5 lost between row starts",
        8,
        1},
       {{"--skip", "auto"},
-       "speed 6, skip 1: 4 of 10 note events written; 6 lost between row starts",
+       "speed 6, skip 1: 4 of 10 notes written; 6 lost between row starts",
        6,
        1},
       {{"--speed", "auto", "--skip", "3"},
-       "speed 1, skip 3: 9 of 10 note events written; 1 lost between row starts",
+       "speed 1, skip 3: 9 of 10 notes written; 1 lost between row starts",
        1,
        3},
       {{"--speed", "4"}, "", 4, 0},
@@ -890,8 +894,8 @@ TEST_F(ConvertCli, GridChosenFromTheTable) {
 // The report's figures against a count made here from the table's own lines.
 TEST_F(ConvertCli, ReportFigures) {
   // 200 lines. Voice 1 strikes a note on lines 0, 3, 6, ... and releases it on the line
-  // after; voice 3 holds its gate from line 1 on and changes its waveform on lines 11, 21, ...:
-  // a note event each time, but only line 1 is a gate-on.
+  // after; voice 3 opens its gate on line 1 and holds it, changing its waveform on lines 11,
+  // 21, ...: one note, and a step each time.
   lines_.clear();
   for (int i = 0; i < 200; ++i) {
     lines_.push_back(testing::TableLine(
@@ -901,50 +905,71 @@ TEST_F(ConvertCli, ReportFigures) {
   }
   std::ofstream(table_, std::ios::binary) << testing::TableText(lines_);
   const int speed = 3, skip = 0;
-  // Count: rows start on lines 0, 3, ..., 198 (67 rows); voice 1 is on each, voice 3 on the
-  // lines 1 + 10k that are multiples of 3: 21, 51, 81, 111, 141, 171.
-  int v0 = 0, v2 = 0, v2OnRows = 0;
+  // Count: rows start on lines 0, 3, ..., 198 (67 rows); voice 1's notes are on each; voice
+  // 3's note on line 1 lies between row starts, and its steps on the lines 1 + 10k that are
+  // multiples of 3 (21, 51, 81, 111, 141, 171) are written.
+  int v0 = 0, v2Steps = 0;
   for (int i = 0; i < 200; ++i) {
     v0 += i % 3 == 0;
-    v2 += i % 10 == 1;
-    v2OnRows += i % 10 == 1 && i % speed == skip;
+    v2Steps += i % 10 == 1 && i > 1 && i % speed == skip;
   }
   const int rows = (200 + speed - 1) / speed;
   const std::string out = (dir_ / "o.a2t").string();
   ASSERT_EQ(Run({"--report=json", "--speed", "3", "--skip", "0", table_, out}), 0) << err_.str();
-  const auto voice = [](int events, int gateOns, int notes, int lost) {
-    return "{\"note_events\":" + std::to_string(events) +
-           ",\"gate_ons\":" + std::to_string(gateOns) + ",\"notes\":" + std::to_string(notes) +
+  const auto voice = [](int notes, int written, int lost, int steps) {
+    return "{\"notes\":" + std::to_string(notes) + ",\"written\":" + std::to_string(written) +
            ",\"lost\":" + std::to_string(lost) +
-           ",\"no_name\":0,\"octave_0\":0,\"notes_beyond_header\":0}";
+           ",\"no_name\":0,\"octave_0\":0,\"noise\":0,\"no_channel\":0,\"drum_hits\":0,"
+           "\"steps\":" +
+           std::to_string(steps) + ",\"notes_beyond_header\":0}";
   };
-  EXPECT_EQ(out_.str(),
-            "{\"input\":\"" + table_ + "\",\"output\":\"" + out +
-                "\",\"format\":\"a2t\",\"speed\":3,\"skip\":0,\"voices\":[" + voice(v0, v0, v0, 0) +
-                "," + voice(0, 0, 0, 0) + "," + voice(v2, 1, v2OnRows, v2 - v2OnRows) +
-                "],\"all\":" + voice(v0 + v2, v0 + 1, v0 + v2OnRows, v2 - v2OnRows) + ",\"rows\":" +
-                std::to_string(rows) + ",\"patterns\":64,\"patterns_beyond_header\":0}\n");
+  EXPECT_EQ(out_.str(), "{\"input\":\"" + table_ + "\",\"output\":\"" + out +
+                            "\",\"format\":\"a2t\",\"speed\":3,\"skip\":0,\"voices\":[" +
+                            voice(v0, v0, 0, 0) + "," + voice(0, 0, 0, 0) + "," +
+                            voice(1, 0, 1, v2Steps) + "],\"all\":" + voice(v0 + 1, v0, 1, v2Steps) +
+                            ",\"rows\":" + std::to_string(rows) +
+                            ",\"patterns\":64,\"patterns_beyond_header\":0}\n");
   ASSERT_EQ(Run({"--report", "--speed", "3", "--skip", "0", table_, out}), 0) << err_.str();
-  EXPECT_EQ(out_.str(),
-            table_ + " -> " + out +
-                " (A2T, speed 3, skip 0)\n"
-                "voice     events   gate-ons    written       lost    no name   octave 0\n"
-                "1             67         67         67          0          0          0\n"
-                "2              0          0          0          0          0          0\n"
-                "3             20          1          6         14          0          0\n"
-                "all           87         68         73         14          0          0\n"
-                "rows 67, patterns 64, beyond the 64 in the header 0 with 0 notes\n");
+  EXPECT_EQ(
+      out_.str(),
+      table_ + " -> " + out +
+          " (A2T, speed 3, skip 0)\n"
+          "voice      notes    written       lost    no name   octave 0  drum hits      steps\n"
+          "1             67         67          0          0          0          0          0\n"
+          "2              0          0          0          0          0          0          0\n"
+          "3              1          0          1          0          0          0          6\n"
+          "all           68         67          1          0          0          0          6\n"
+          "rows 67, patterns 64, beyond the 64 in the header 0 with 0 notes\n");
   ASSERT_EQ(Run({"--report", "--format", "sng", "--speed", "3", "--skip", "0", table_,
                  (dir_ / "o.sng").string()}),
             0);
-  EXPECT_EQ(out_.str(), table_ + " -> " + (dir_ / "o.sng").string() +
-                            " (SNG, speed 3, skip 0)\n"
-                            "voice     events   gate-ons    written       lost    no name\n"
-                            "1             67         67         67          0          0\n"
-                            "2              0          0          0          0          0\n"
-                            "3             20          1          6         14          0\n"
-                            "all           87         68         73         14          0\n"
-                            "rows 67, patterns 3\n");
+  EXPECT_EQ(out_.str(),
+            table_ + " -> " + (dir_ / "o.sng").string() +
+                " (SNG, speed 3, skip 0)\n"
+                "voice      notes    written       lost    no name  drum hits      steps\n"
+                "1             67         67          0          0          0          0\n"
+                "2              0          0          0          0          0          0\n"
+                "3              1          0          1          0          0          6\n"
+                "all           68         67          1          0          0          6\n"
+                "rows 67, patterns 3\n");
+}
+
+// A tune whose voices reach many new notes without opening their gates gets one line naming
+// --gate-ons; with --gate-ons or --playable it does not.
+TEST_F(ConvertCli, HiddenGatesHint) {
+  const fs::path table = fs::path(TOVAREL_SHARED_DIR) / "tables" / "airwolf.a0.t60.txt";
+  if (!fs::exists(table)) GTEST_SKIP() << "no shared table " << table;
+  const std::string out = (dir_ / "o.a2t").string();
+  ASSERT_EQ(Run({table.string(), out}), 0) << err_.str();
+  EXPECT_NE(err_.str().find("tovarel-convert: " + table.string() +
+                            ": voices 1, 2, 3: 749 new notes without a new gate, 3 gate-ons; "
+                            "--gate-ons (siddump -g) shows gates that close and open again "
+                            "within a frame\n"),
+            std::string::npos)
+      << err_.str();
+  const fs::path monty = fs::path(TOVAREL_SHARED_DIR) / "tables" / "monty_on_the_run.a0.t60.txt";
+  ASSERT_EQ(Run({monty.string(), out}), 0) << err_.str();
+  EXPECT_EQ(err_.str().find("--gate-ons"), std::string::npos) << err_.str();
 }
 
 // A 900-second table at speed 2 gives 352 patterns, of which the tracker plays the 64 that the

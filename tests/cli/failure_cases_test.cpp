@@ -496,13 +496,13 @@ std::vector<CliCase> Cases() {
         "Conversion done: DIR/o.sng"},
        {"calls.txt", "o.sng"},
        [](Bench& b) {
-         EXPECT_NE(b.out.find("voice     events   gate-ons    written       lost    no name "
-                              "no channel\n"),
+         // The ninth voice's two notes are the two the warning names, and nothing else.
+         EXPECT_NE(b.out.find("\n9              2          0          0          0          0"
+                              "          0\n"),
                    std::string::npos)
              << b.out;
-         EXPECT_NE(b.out.find("\n9              3          2          0          0          1"
-                              "          2\nall            9          6          4          0"
-                              "          3          2\n"),
+         EXPECT_NE(b.out.find("also lost: 0 on noise mixed into another waveform, 2 of a voice "
+                              "without a channel\n"),
                    std::string::npos)
              << b.out;
        }});

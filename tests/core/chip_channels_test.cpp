@@ -160,26 +160,18 @@ TEST(ChipChannels, GridAndFiguresCountEveryVoiceOfEveryChip) {
     return caught;
   }());
 
-  // An SNG song has no channel for the ninth voice: no notes. What an A2T module writes of it
-  // is "no channel" there, the writer's count of notes not written; the rest is lost by the
-  // same rows as in the module.
+  // An SNG song has no channel for the ninth voice: no notes written, every note lost for want of a
+  // channel.
   const ConversionFigures a2t = CountFigures(t.First(3), {kSpeed, kSkip}, OutputFormat::kA2t);
   const ConversionFigures sng = CountFigures(t.First(3), {kSpeed, kSkip}, OutputFormat::kSng);
   ASSERT_EQ(sng.voiceCount, 9);
   EXPECT_EQ(sng.rows, kRowsOfLongest);
-  EXPECT_GT(a2t.voices[8].notes, 0u);
-  EXPECT_EQ(sng.voices[8].notes, 0u);
-  MemoryStream song;
-  EXPECT_EQ(sng.voices[8].noChannel, sng::WriteSngSong(song, t.First(3), {kSpeed, kSkip}));
-  EXPECT_EQ(sng.voices[8].noChannel, a2t.voices[8].notes + a2t.voices[8].octave0);
-  EXPECT_EQ(sng.voices[8].lost, a2t.voices[8].lost);
-  EXPECT_EQ(sng.voices[8].events,
-            sng.voices[8].lost + sng.voices[8].noName + sng.voices[8].noChannel);
-  EXPECT_EQ(sng.all.noChannel, sng.voices[8].noChannel);
-  EXPECT_EQ(a2t.all.noChannel, 0u);
-  EXPECT_GT(sng.voices[8].events, 0u);
-  EXPECT_EQ(sng.voices[7].notes, a2t.voices[7].notes);
-  EXPECT_EQ(sng.all.notes + a2t.voices[8].notes, a2t.all.notes);
+  EXPECT_GT(a2t.voices[8].written, 0u);
+  EXPECT_EQ(sng.voices[8].written, 0u);
+  EXPECT_EQ(sng.voices[8].noChannel, sng.voices[8].notes);
+  EXPECT_GT(sng.voices[8].notes, 0u);
+  EXPECT_EQ(sng.voices[7].written, a2t.voices[7].written);
+  EXPECT_EQ(sng.all.written + a2t.voices[8].written, a2t.all.written);
 }
 
 }  // namespace

@@ -14,12 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // `count` table lines; voice v starts a note on line i (counted from the first table line,
-// store line 2) when i % period[v] == phase[v]; other lines hold the note with no control
-// byte, as the dump program prints a held note.
+// store line 2) when i % period[v] == phase[v] and closes its gate on the next line; other
+// lines hold the note with no control byte, as the dump program prints a held note. A voice
+// with a cycle plays its control bytes instead, one a line, over and over.
 struct Rhythm {
   int count;
   std::array<int, 3> period;  // 0: the voice never starts a note
   std::array<int, 3> phase;
+  std::array<const char*, 3> cycle{};
 };
 
 std::vector<std::string> Lines(const Rhythm& r) {
@@ -27,8 +29,17 @@ std::vector<std::string> Lines(const Rhythm& r) {
   for (int i = 0; i < r.count; ++i) {
     std::array<testing::VoiceCell, 3> cells;
     for (int v = 0; v < 3; ++v) {
-      const bool on = r.period[v] > 0 && i % r.period[v] == r.phase[v];
-      cells[v] = on ? testing::VoiceCell{"C-4", "41"} : testing::VoiceCell{"C-4", ".."};
+      std::string control = "..";
+      if (r.cycle[v] != nullptr) {
+        const std::string cycle = r.cycle[v];
+        const std::size_t n = (cycle.size() + 1) / 3;
+        control = cycle.substr(static_cast<std::size_t>(i) % n * 3, 2);
+      } else if (r.period[v] > 0 && i % r.period[v] == r.phase[v]) {
+        control = "41";
+      } else if (r.period[v] > 0 && i % r.period[v] == (r.phase[v] + 1) % r.period[v]) {
+        control = "40";
+      }
+      cells[v] = testing::VoiceCell{"C-4", control};
     }
     lines.push_back(testing::TableLine(cells));
   }
@@ -78,10 +89,39 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"SpeedForGivenSkip", {640, {8, 0, 0}, {0, 0, 0}}, {}, 0, 8, 0, 80, 80},
         GridCase{"SpeedForWrongSkip", {640, {8, 0, 0}, {0, 0, 0}}, {}, 3, 1, 3, 79, 80},
         // Both given: only counted.
-        GridCase{"BothGiven", {700, {7, 0, 0}, {1, 0, 0}}, 6, 0, 6, 0, 16, 100}),
+        GridCase{"BothGiven", {700, {7, 0, 0}, {1, 0, 0}}, 6, 0, 6, 0, 16, 100},
+        // A drum table that steps every line (noise, then pulse, saw and triangle with the gate
+        // held) beside notes on a grid of 6: the steps are no notes, so speed 6.
+        GridCase{"DrumTableBesideNotes",
+                 {600, {6, 0, 0}, {3, 0, 0}, {nullptr, nullptr, "81 41 21 11 41 80"}},
+                 {},
+                 {},
+                 6,
+                 3,
+                 100,
+                 100},
+        // A drum hit two lines before each note, its gate closed between: a row that starts on
+        // the drum's line writes the note, so skip 0 keeps them as well as skip 2.
+        GridCase{"DrumBeforeTheNote",
+                 {640, {0, 0, 0}, {0, 0, 0}, {"81 80 41 .. .. 40 .. ..", nullptr, nullptr}},
+                 {},
+                 {},
+                 8,
+                 0,
+                 80,
+                 80},
+        // Gate-ons on noise alone are drum hits: no notes, the defaults.
+        GridCase{"DrumsOnly",
+                 {600, {0, 0, 0}, {0, 0, 0}, {nullptr, "81 80", nullptr}},
+                 {},
+                 {},
+                 6,
+                 0,
+                 0,
+                 0}),
     [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
-// Every real table: the chosen grid puts at least 95 % of the named note events on row starts.
+// Every real table: the chosen grid writes at least 95 % of the notes.
 TEST(Grid, RealTablesReachTheTarget) {
   const fs::path dir = fs::path(TOVAREL_SHARED_DIR) / "tables";
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no shared tables at " << dir;
