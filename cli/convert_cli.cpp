@@ -65,7 +65,11 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
   const GateOnTable gates(chips);
   const OutputFormat format = *run.options.format;
   const bool a2t = format == OutputFormat::kA2t;
-  const GridChoice grid = ChooseGrid(gates, run.options.FixedSpeed(), run.options.FixedSkip());
+  // With effects, a grid is also judged by the pitch its rows' effects keep.
+  const GridChoice grid =
+      a2t && run.options.effects
+          ? ChooseGridForEffects(chips, gates, run.options.FixedSpeed(), run.options.FixedSkip())
+          : ChooseGrid(gates, run.options.FixedSpeed(), run.options.FixedSkip());
   const ConversionSettings settings{grid.speed, grid.skip};
   const ConversionFigures figures = CountFigures(chips, settings, format);
   static const CrcTableType crc = [] {

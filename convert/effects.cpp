@@ -727,9 +727,11 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
     if (w.cost < best->cost) best = &w;
   }
   std::int32_t at = best->at;
+  std::vector<Candidate> path(rows);
   for (std::size_t r = rows; r-- > 0 && at >= 0;) {
     const Step& step = trail[static_cast<std::size_t>(at)];
     at = step.parent;
+    path[r] = step.chosen;
     if (!options.effects) continue;
     EffectPlan::Cell& cell = plan.rows[r][ch];
     const Candidate& chosen = step.chosen;
@@ -770,6 +772,23 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
         break;
     }
   }
+  if (!options.effects) return;
+  // The plan played as the tracker's player plays it, against the voice's frames.
+  Channel replay;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const Candidate& c = path[r];
+    StartRow(replay, c.note, c.hasEffect ? c.effect : 0, c.hasEffect ? c.value : 0, fineTune);
+    for (std::size_t k = 0; k < settings.Speed; ++k) {
+      const std::uint16_t f = Tick(replay, fineTune);
+      const std::size_t line = firstLines[r] + k;
+      if (line >= frames.size() || !Pitched(frames[line])) continue;
+      ++plan.pitchedFrames;
+      if (!replay.keyedOff && std::floor(opl_freq::HeardPitch(f) + 0.5) ==
+                                  std::floor(SidPitch(frames[line].frequency) + 0.5)) {
+        ++plan.pitchKept;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -783,7 +802,9 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
   const std::size_t channels = chips.size() * kVoiceCount;
   std::uint16_t lineCount = 0;
   for (const DumpStore* table : chips) lineCount = std::max(lineCount, table->DumpLineCount);
-  plan.rows.resize(RowCount(lineCount, settings.Speed, settings.LineSkip));
+  std::uint32_t rowCount = RowCount(lineCount, settings.Speed, settings.LineSkip);
+  if (options.rowLimit != 0) rowCount = std::min(rowCount, options.rowLimit);
+  plan.rows.resize(rowCount);
   if (!options.effects && !options.drums) return plan;
 
   std::vector<std::vector<Frame>> voices(channels);
@@ -858,6 +879,7 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
     std::size_t r = 0;
     WalkChipRows(chips, settings.Speed, settings.LineSkip,
                  [&](std::uint16_t first, const ChipRowNotes& notes, bool) {
+                   if (r >= firstLines.size()) return;
                    firstLines[r] = first;
                    for (std::size_t ch = 0; ch < channels; ++ch) {
                      ruleNotes[r][ch] = a2t::MapNote(notes.voice[ch]);
@@ -901,6 +923,39 @@ a2t::A2tAdditions EffectPlan::Additions(const InstrumentPlan& instruments,
     }
   };
   return a;
+}
+
+GridChoice ChooseGridForEffects(ChipTables chips, const GateOnTable& gates,
+                                std::optional<std::uint8_t> speed,
+                                std::optional<std::uint8_t> skip) {
+  const GridChoice plain = ChooseGrid(gates, speed, skip);
+  if (speed || gates.Total() == 0) return plain;
+  // The speeds that keep enough notes, largest first, each with its best skip.
+  std::vector<GridChoice> keeping;
+  for (int s = kMaxSpeed; s >= kMinSpeed; --s) {
+    const GridChoice g = ChooseGrid(gates, static_cast<std::uint8_t>(s), skip);
+    if (100ull * g.caught >= std::uint64_t{kGridTargetPercent} * g.total) keeping.push_back(g);
+  }
+  if (keeping.size() < 2) return plain;
+  // The first minute: 3,000 frames, in rows of the speed.
+  constexpr std::uint32_t kJudgedFrames = 3000;
+  const auto share = [&](const GridChoice& g) {
+    const ConversionSettings settings{g.speed, g.skip};
+    const InstrumentPlan none = PlanInstruments(chips, settings, {});
+    EffectOptions o;
+    o.effects = true;
+    o.rowLimit = kJudgedFrames / g.speed + 1;
+    const EffectPlan p = PlanEffects(chips, settings, o, none);
+    return p.pitchedFrames == 0 ? 1.0 : double(p.pitchKept) / p.pitchedFrames;
+  };
+  // The smallest of them follows the pitch best (or nearly: a longer row may catch a note
+  // a shorter one misses); from the largest down, the first that comes near it.
+  const double reference = share(keeping.back());
+  for (std::size_t i = 0; i + 1 < keeping.size(); ++i) {
+    if (share(keeping[i]) >= reference - 0.05) return keeping[i];
+  }
+  return keeping.back();
+  return plain;
 }
 
 }  // namespace tovarel

@@ -22,6 +22,7 @@
 
 #include "convert/a2t_writer.h"
 #include "convert/conversion.h"
+#include "convert/gate_ons.h"
 #include "convert/instruments.h"
 #include "convert/notes.h"
 #include "dump/dump_store.h"
@@ -51,6 +52,7 @@ struct EffectOptions {
   bool drums = false;           // gate-ons on noise as notes of noise instruments
   bool emptyChannels = false;   // channels without a voice hold 0 instead of 127
   bool loopAfterMusic = false;  // the order list ends after the last pattern with music
+  std::uint32_t rowLimit = 0;   // plans the first rows only (0: all), to judge a grid
 };
 
 // The tracker's frequency as its player keeps it: block (octave) in bits 10-12, the
@@ -99,6 +101,9 @@ struct EffectPlan {
   std::uint32_t caughtNotes = 0, restartNotes = 0;
   std::uint32_t drumHits = 0, drumsWritten = 0;
   std::uint8_t lowDrum = 0, highDrum = 0;  // their instruments (0 without drums)
+  // With effects: the frames where a voice sounds a pitched waveform, and those where its
+  // channel, as the tracker's player plays the plan, is on the voice's semitone.
+  std::uint32_t pitchedFrames = 0, pitchKept = 0;
   std::vector<std::uint8_t> block;  // the instrument block with fine tune and drums, or empty
 
   // The writer's hook: the instrument plan's cells, then this plan's, for a table whose
@@ -111,5 +116,14 @@ struct EffectPlan {
 // give.
 EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOptions options,
                        const InstrumentPlan& instruments);
+
+// The grid for a module with effects. A longer row holds fewer cells, so it keeps a voice's
+// pitch only as far as one effect a row can follow it: of the speeds that keep 95 % of the
+// notes (the plain chooser's rule), the largest whose effects keep the pitch on nearly as
+// many frames (5 points) as the shortest of them, judged on the table's first minute. A given
+// speed is kept as given.
+GridChoice ChooseGridForEffects(ChipTables chips, const GateOnTable& gates,
+                                std::optional<std::uint8_t> speed,
+                                std::optional<std::uint8_t> skip);
 
 }  // namespace tovarel
