@@ -284,3 +284,35 @@ TEST(Effects, PlayableEndsTheSongAfterItsMusic) {
 
 }  // namespace
 }  // namespace tovarel
+
+namespace tovarel {
+namespace {
+
+TEST(Effects, GridForEffectsFollowsThePitch) {
+  // A note every 12 frames, its pitch a semitone and a half up and back down every 6 frames:
+  // every grid of 12, 6, 4, 3, 2 or 1 frames keeps every note, but only a short row can slide
+  // up and then down with one effect a row.
+  std::vector<VoiceFrame> frames;
+  for (int note = 0; note < 20; ++note) {
+    frames.push_back({60, 0x41});
+    for (int i = 1; i < 11; ++i) {
+      const int phase = i % 6;
+      frames.push_back({60 + 0.5 * (phase <= 3 ? phase : 6 - phase), -1});
+    }
+    frames.push_back({60, 0x40});
+  }
+  static DumpStore store;
+  testing::LoadLines(VoiceLines(frames), store);
+  const DumpStore* const chips[] = {&store};
+  const GateOnTable gates(chips);
+  const GridChoice plain = ChooseGrid(gates, std::nullopt, std::nullopt);
+  const GridChoice withEffects = ChooseGridForEffects(chips, gates, std::nullopt, std::nullopt);
+  EXPECT_EQ(plain.speed, 12);
+  EXPECT_LE(withEffects.speed, 6);
+  EXPECT_EQ(withEffects.caught, withEffects.total);
+  // A speed the musician gives is kept.
+  EXPECT_EQ(ChooseGridForEffects(chips, gates, 12, std::nullopt).speed, 12);
+}
+
+}  // namespace
+}  // namespace tovarel
