@@ -445,6 +445,7 @@ RealTimeModel::RealTimeModel(const Tune& tune)
     : tune_(tune),
       cpu_(std::make_unique<Cpu6502>()),
       mem_(cpu_->mem),
+      kernal_(kStandIn),
       extra_sids_(tune.chips.count > 1) {
   // What the KERNAL leaves in RAM after a reset, then the tune loaded over it: the RAM
   // vectors and the PAL flag.
@@ -471,9 +472,18 @@ void RealTimeModel::PortWritten() {
   u8* const high = mem_.data() + kKernalStart;
   if (kernal) {
     std::copy(high, high + under_kernal_.size(), under_kernal_.begin());
-    std::copy(kStandIn.begin(), kStandIn.end(), high);
+    std::copy(kernal_.begin(), kernal_.end(), high);
   } else {
     std::copy(under_kernal_.begin(), under_kernal_.end(), high);
+  }
+}
+
+void RealTimeModel::PatchKernal(u16 address, std::span<const u8> bytes) {
+  for (const u8 b : bytes) {
+    const std::size_t at = static_cast<std::size_t>(address - kKernalStart) & 0x1FFF;
+    kernal_[at] = b;
+    if (kernal_visible_) mem_[kKernalStart + at] = b;
+    ++address;
   }
 }
 
@@ -818,6 +828,7 @@ void RealTimeModel::RunTo(u64 end) {
       Fault(msg::kBrkInInit, msg::kBrkInPlay, text, until_init_returns);
     }
     if (c.pc == kDriverReturn && in_driver_ > 0) DriverReturn();
+    if (IsHostCall(c.pc)) return;
   }
 }
 

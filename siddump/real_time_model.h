@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -214,8 +215,17 @@ class RealTimeModel : private RealTimeBus {
   std::uint64_t now() const { return now_; }
   std::uint64_t init_cycle_limit = 5'000'000;
 
-  // For tests: run to the given cycle (interrupts and idle as in RunFrame).
+  // For tests: run to the given cycle (interrupts and idle as in RunFrame). Returns early
+  // where pc reaches a host call.
   void RunTo(std::uint64_t end);
+
+  // For a host that runs whole C64 programs on the machine (a test bench): bytes of its own
+  // over the KERNAL stand-in, kept there across banking. Its routines may jump to the host
+  // calls, kHostCall to kHostCall + 15, where RunTo stops with pc on the call's address: the
+  // host acts for the routine and moves pc on (Cpu6502::Pull to return, say).
+  void PatchKernal(std::uint16_t address, std::span<const std::uint8_t> bytes);
+  static constexpr std::uint16_t kHostCall = 0xDF40;
+  static constexpr bool IsHostCall(std::uint16_t pc) { return (pc & 0xFFF0) == kHostCall; }
 
  private:
   friend class RealTimeBus;
@@ -251,6 +261,7 @@ class RealTimeModel : private RealTimeBus {
   std::unique_ptr<Cpu6502> cpu_;
   std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
   std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
+  std::array<std::uint8_t, 0x2000> kernal_;           // the stand-in, with a host's patches
   std::array<std::array<std::uint8_t, 0x20>, tovarel::kMaxSidChips> sids_{};
   std::array<std::uint8_t, 0x400> color_{};
   Cia cia1_, cia2_;
@@ -311,7 +322,7 @@ inline void RealTimeBus::i_cleared() {
 inline bool RealTimeBus::trap(std::uint16_t pc) const {
   const RealTimeModel& m = machine();
   return pc == RealTimeModel::kIdle || (pc == RealTimeModel::kDriverReturn && m.in_driver_ > 0) ||
-         pc == RealTimeModel::kBrkTrap;
+         pc == RealTimeModel::kBrkTrap || RealTimeModel::IsHostCall(pc);
 }
 
 // Our KERNAL stand-in, $E000-$FFFF: what the machine shows there while the KERNAL is banked
