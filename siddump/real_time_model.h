@@ -261,7 +261,7 @@ class RealTimeModel : private RealTimeBus {
   std::unique_ptr<Cpu6502> cpu_;
   std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
   std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
-  std::array<std::uint8_t, 0x2000> kernal_;           // the stand-in, with a host's patches
+  std::array<std::uint8_t, 0x2000> kernal_;          // the stand-in, with a host's patches
   std::array<std::array<std::uint8_t, 0x20>, tovarel::kMaxSidChips> sids_{};
   std::array<std::uint8_t, 0x400> color_{};
   Cia cia1_, cia2_;
