@@ -533,8 +533,11 @@ u8 RealTimeModel::IoRead(u16 addr, u64 now) {
     case 0xDC:
     case 0xDD:
       // Reading the ICR releases the interrupt line: the next interrupt is to be looked for
-      // again, from the next underflow on.
-      if ((addr & 0x0F) == kIcr) deadline = 0;
+      // again, from the next underflow on. An NMI edge before the read stays latched.
+      if ((addr & 0x0F) == kIcr) {
+        deadline = 0;
+        if (addr >= 0xDD00) LatchNmi(now);
+      }
       return (addr < 0xDD00 ? cia1_ : cia2_).Read(addr & 0x0F, now);
     case 0xDE:
     case 0xDF:
@@ -608,6 +611,7 @@ u64 RealTimeModel::NextEvent() const {
       next = std::min(next, since + kInterruptDelay);
     }
   }
+  if (poll_next_) next = std::min(next, now_ + 1);
   return next;
 }
 
@@ -731,37 +735,67 @@ void RealTimeModel::DriverReturn() {
   frame_used_ += 6;
 }
 
+void RealTimeModel::LatchNmi(u64 now) {
+  const u64 since = cia2_.LineSince(now);
+  if (since != kNever && since != nmi_low_since_) nmi_edge_at_ = since;
+  nmi_low_since_ = since;
+}
+
+bool RealTimeModel::NmiTakesSequence(u64 end) {
+  LatchNmi(end - 4);
+  if (nmi_edge_at_ == kNever || nmi_edge_at_ + 4 > end) return false;
+  nmi_edge_at_ = kNever;
+  return true;
+}
+
+std::uint16_t RealTimeBus::brk_vector(std::uint64_t end) {
+  sequence_end_ = end;
+  return machine().NmiTakesSequence(end) ? 0xFFFA : cpu_detail::kIrqVector;
+}
+
 void RealTimeModel::CheckInterrupts() {
   Cpu6502& c = *cpu_;
-  // NMI on a falling edge of CIA 2's output (every time it goes low, also when it was
-  // released and went low again since the last look); IRQ while CIA 1's or the VIC's is low.
-  // Either is taken once it has been low for kInterruptDelay cycles.
-  const u64 nmi_since = cia2_.LineSince(now_);
-  if (nmi_since != kNever && nmi_since != nmi_low_since_) nmi_edge_at_ = nmi_since;
-  nmi_low_since_ = nmi_since;
+  // NMI on a falling edge of CIA 2's output, latched when it comes (every time it goes low);
+  // IRQ while CIA 1's or the VIC's is low.
+  LatchNmi(now_);
   irq_since_ = std::min(cia1_.LineSince(now_), vic_.LineSince(now_));
-  const bool nmi_edge = nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_;
-  const bool irq = irq_since_ != kNever && irq_since_ + kInterruptDelay <= now_;
+  // The CPU samples the lines in the next-to-last cycle of an instruction: an interrupt is
+  // taken once its line has been low kInterruptDelay cycles at an instruction's end, one cycle
+  // more after a taken branch within its page, with I as the instruction sampled it, and not at
+  // the end of an interrupt sequence (the handler's first instruction samples again).
+  const bool samples = sequence_end_ != now_;
+  const u64 delay = kInterruptDelay + (branch_end_ == now_ ? 1 : 0);
+  const bool i_sampled = i_late_at_ == now_ ? i_was_set_ : (c.p & kFlagI) != 0;
+  const bool nmi = samples && nmi_edge_at_ != kNever && nmi_edge_at_ + delay <= now_;
+  const bool irq = samples && irq_since_ != kNever && irq_since_ + delay <= now_ && !i_sampled;
   const auto own_interrupt = [&] {
     if (!interrupted_ || c.sp >= interrupt_sp_) {
       interrupted_ = true;
       interrupt_sp_ = c.sp;
     }
   };
-  if (nmi_edge) {
+  if (nmi) {
     nmi_edge_at_ = kNever;
     own_interrupt();
     now_ = c.Interrupt(bus(), 0xFFFA, now_);
+    sequence_end_ = now_;
     frame_used_ += 7;
-  } else if (irq && !(c.p & kFlagI)) {
+  } else if (irq) {
     if (drive_ == Drive::kOwnInterrupt) {
       own_interrupt();
-      now_ = c.Interrupt(bus(), 0xFFFE, now_);
+      // An NMI that comes early in the sequence takes it over: the NMI's handler runs.
+      const u16 vector = NmiTakesSequence(now_ + 7) ? 0xFFFA : 0xFFFE;
+      now_ = c.Interrupt(bus(), vector, now_);
+      sequence_end_ = now_;
       frame_used_ += 7;
     } else {
       DriverCall();
     }
   }
+  // An interrupt due that this instruction end did not take is looked for again after the
+  // next instruction.
+  poll_next_ = (nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_) ||
+               (irq_since_ != kNever && irq_since_ + kInterruptDelay <= now_ && !(c.p & kFlagI));
 }
 
 void RealTimeModel::RunTo(u64 end) {
@@ -779,6 +813,7 @@ void RealTimeModel::RunTo(u64 end) {
       // 3-cycle instruction (a JMP or a taken branch to itself): on to the first of its ends
       // at or after the event.
       if (next > now_) now_ += (next - now_ + 2) / 3 * 3;
+      if (c.pc != kIdle && c.mem[c.pc] != 0x4C) branch_end_ = now_;  // a branch to itself
       if (c.pc == kIdle && drive_ == Drive::kOwnInterrupt && !tune_.rsid) {
         c.p &= static_cast<u8>(~kFlagI);  // a PSID's init returned: interrupts on
       }

@@ -16,6 +16,7 @@
 #ifndef SIDDUMP_REAL_TIME_MODEL_H_
 #define SIDDUMP_REAL_TIME_MODEL_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -169,9 +170,21 @@ class RealTimeBus {
   std::uint8_t read(std::uint16_t addr, std::uint64_t now);
   void write(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
   void i_cleared();
+  static constexpr bool kInterruptTiming = true;
+  void branch_in_page(std::uint64_t end) { branch_end_ = end; }
+  void i_late(bool was_set, std::uint64_t end);
+  std::uint16_t brk_vector(std::uint64_t end);
   bool trap(std::uint16_t pc) const;
   std::uint64_t deadline = 0;
   static constexpr unsigned trap_page = 0xDF;
+
+ protected:
+  // Where the last instruction moved the cycle in which the lines are sampled (see
+  // cpu_detail::TimesInterrupts): each holds the end cycle of the instruction that did.
+  std::uint64_t branch_end_ = kNever;  // a taken branch within its page
+  std::uint64_t i_late_at_ = kNever;   // CLI, SEI or PLP, which sampled with I as i_was_set_
+  bool i_was_set_ = false;
+  std::uint64_t sequence_end_ = kNever;  // an interrupt sequence (BRK, IRQ, NMI)
 
  private:
   RealTimeModel& machine();
@@ -249,6 +262,12 @@ class RealTimeModel : private RealTimeBus {
   int ExtraSid(std::uint16_t addr) const;
   void SidWrite(int chip, std::uint16_t addr, std::uint8_t value);
   void CheckInterrupts();
+  // Latches a falling edge of CIA 2's output that came by `now` (the CPU's NMI input latches
+  // the edge, whatever the chip does after it).
+  void LatchNmi(std::uint64_t now);
+  // Takes over an interrupt sequence ending at `end` with an NMI whose edge came at least 4
+  // cycles before its end (before its vector fetch): true, and the NMI is taken.
+  bool NmiTakesSequence(std::uint64_t end);
   void DriverCall();
   void DriverReturn();
   bool SelfLoop() const;
@@ -272,6 +291,7 @@ class RealTimeModel : private RealTimeBus {
   std::uint64_t irq_since_ = kNever;      // the IRQ line is low since this cycle
   std::uint64_t nmi_low_since_ = kNever;  // CIA 2's output at the last look
   std::uint64_t nmi_edge_at_ = kNever;    // an NMI edge not yet taken
+  bool poll_next_ = false;  // an interrupt is due, but this instruction end does not sample it
   Drive drive_ = Drive::kOwnInterrupt;
   std::uint16_t play_ = 0;
   int in_driver_ = 0;             // nested play calls of our driver
@@ -317,6 +337,14 @@ inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint
 
 inline void RealTimeBus::i_cleared() {
   if (machine().irq_since_ != kNever) deadline = 0;
+}
+
+inline void RealTimeBus::i_late(bool was_set, std::uint64_t end) {
+  i_late_at_ = end;
+  i_was_set_ = was_set;
+  // An IRQ held off by I is taken after the instruction that follows a CLI: the run stops
+  // there to look.
+  if (was_set && machine().irq_since_ != kNever) deadline = std::min(deadline, end + 1);
 }
 
 inline bool RealTimeBus::trap(std::uint16_t pc) const {

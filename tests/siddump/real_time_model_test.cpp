@@ -308,16 +308,17 @@ TEST(C64, BankingByThePort) {
 // The CIA's and the CPU's own delays, as byte programs. Each row sets timer A of CIA 1 (or, for
 // NMI rows, CIA 2) to a latch and runs its code; the two values it leaves at $0004 and $0005
 // are those a PAL C64 leaves (checked against a cycle-exact emulation, libsidplayfp 2.4, with
-// our KERNAL stand-in). Timer rows read the counter 4 and 12 cycles after the write to the
-// control register. Interrupt rows start the timer, run a filler until the interrupt and read
-// the counter first thing in the handler: the value tells the cycles from the underflow to the
-// read, which vary with where the filler's instructions end.
+// our KERNAL stand-in; the statuses pushed too). Timer rows read the counter 4 and 12 cycles after
+// the write to the control register. Interrupt rows start the timer, run a filler until the
+// interrupt and read the counter first thing in the handler: the value tells the cycles from the
+// underflow to the read, which vary with where the filler's instructions end.
 struct DelayCase {
   const char* name;
   bool nmi;
   std::uint8_t latch;
   Bytes code;         // after the latch is set
   std::uint8_t read;  // at $0004
+  int pushed_p = -1;  // the status the interrupt pushed (at $0005), where the case looks at it
 };
 
 void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
@@ -332,7 +333,10 @@ Bytes Repeat(const Bytes& code, int times) {
   return all;
 }
 const Bytes kNops = Repeat({0xEA}, 120);
-const Bytes kIncs = Repeat({0xEE, 0x00, 0x20}, 40);  // INC $2000, 6 cycles each
+const Bytes kIncs = Repeat({0xEE, 0x00, 0x20}, 40);      // INC $2000, 6 cycles each
+const Bytes kBranches = Repeat({0xD0, 0x00}, 60);        // BNE +0, taken: Z is clear
+const Bytes kSeiCli = Repeat({0x78, 0x58}, 40);          // SEI; CLI
+const Bytes kIcrReads = Repeat({0xAD, 0x0D, 0xDD}, 40);  // LDA $DD0D
 const Bytes kIrqStart = Cat({Sta(0xDC0D, 0x81), Sta(0xDC0E, 0x11), kCli});
 const Bytes kNmiStart = Cat({Sta(0xDD0D, 0x81), Sta(0xDD0E, 0x11)});
 
@@ -346,10 +350,14 @@ TEST_P(CiaDelays, ValuesAsOnTheChip) {
   const std::uint8_t lo = static_cast<std::uint8_t>(timer),
                      hi = static_cast<std::uint8_t>(timer >> 8);
   const Bytes irq_handler = {0xAD, lo,   hi,   0x8D, 0x04, 0x00,   // LDA timer; STA $0004
+                             0xBA, 0xBD, 0x04, 0x01,               // TSX; LDA $0104,X
+                             0x8D, 0x05, 0x00,                     // STA $0005: the pushed P
                              0xA9, 0x7F, 0x8D, 0x0D, 0xDC,         // LDA #$7F; STA $DC0D
                              0xAD, 0x0D, 0xDC, 0x4C, 0x81, 0xEA};  // LDA $DC0D; JMP $EA81
   const Bytes nmi_handler = {0x48, 0x8A, 0x48, 0x98, 0x48,         // PHA TXA PHA TYA PHA
                              0xAD, lo,   hi,   0x8D, 0x04, 0x00,   // LDA timer; STA $0004
+                             0xBA, 0xBD, 0x04, 0x01,               // TSX; LDA $0104,X
+                             0x8D, 0x05, 0x00,                     // STA $0005: the pushed P
                              0xA9, 0x00, 0x8D, 0x0E, 0xDD,         // LDA #0; STA $DD0E
                              0xAD, 0x0D, 0xDD,                     // LDA $DD0D
                              0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40};  // PLA TAY PLA TAX PLA RTI
@@ -357,6 +365,9 @@ TEST_P(CiaDelays, ValuesAsOnTheChip) {
   const auto c64 = Place({Cat({setup, c.code}), c.nmi ? nmi_handler : irq_handler}, t);
   c64->RunTo(5000);
   EXPECT_EQ(c64->cpu().mem[0x04], c.read);
+  if (c.pushed_p >= 0) {
+    EXPECT_EQ(c64->cpu().mem[0x05], c.pushed_p);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,7 +397,31 @@ INSTANTIATE_TEST_SUITE_P(
         DelayCase{"NMI in JMP *, latch 100", true, 100, kNmiStart, 68},
         DelayCase{"NMI in JMP *, latch 101", true, 101, kNmiStart, 67},
         DelayCase{"NMI in INC abs, latch 100", true, 100, Cat({kNmiStart, kIncs}), 65},
-        DelayCase{"NMI in INC abs, latch 102", true, 102, Cat({kNmiStart, kIncs}), 69}),
+        DelayCase{"NMI in INC abs, latch 102", true, 102, Cat({kNmiStart, kIncs}), 69},
+        // A taken branch within its page samples the lines a cycle early, where a 2-cycle
+        // instruction would: an interrupt that comes in its last two cycles waits for the
+        // next instruction. Also in a branch to itself.
+        DelayCase{"IRQ in BNE +0, latch 102", false, 102, Cat({kIrqStart, kBranches}), 0x3A},
+        DelayCase{"IRQ in BNE +0, latch 105", false, 105, Cat({kIrqStart, kBranches}), 0x3D},
+        DelayCase{"NMI in BNE +0, latch 100", true, 100, Cat({kNmiStart, kBranches}), 0x41},
+        DelayCase{"NMI in BNE +0, latch 103", true, 103, Cat({kNmiStart, kBranches}), 0x44},
+        DelayCase{"IRQ in BNE *, latch 102", false, 102, Cat({kIrqStart, {0xD0, 0xFE}}), 0x3A},
+        DelayCase{"NMI in BNE *, latch 100", true, 100, Cat({kNmiStart, {0xD0, 0xFE}}), 0x41},
+        // SEI and CLI change I after the lines were sampled: an IRQ that comes in time for a
+        // SEI is taken after it, with I set on the stack; one held off by I is taken after
+        // the instruction that follows the CLI.
+        DelayCase{"IRQ in SEI CLI, latch 100", false, 100, Cat({kIrqStart, kSeiCli}), 0x38, 0x24},
+        DelayCase{"IRQ in SEI CLI, latch 101", false, 101, Cat({kIrqStart, kSeiCli}), 0x3A, 0x24},
+        DelayCase{"IRQ in SEI CLI, latch 102", false, 102, Cat({kIrqStart, kSeiCli}), 0x3C, 0x24},
+        DelayCase{"IRQ in SEI CLI, latch 104", false, 104, Cat({kIrqStart, kSeiCli}), 0x3C, 0x24},
+        // The NMI input latches the edge of CIA 2's output: reads of $DD0D right after it
+        // releases the output, and the NMI is still taken.
+        DelayCase{"NMI in LDA $DD0D, latch 100", true, 100, Cat({kNmiStart, kIcrReads}), 0x41},
+        DelayCase{"NMI in LDA $DD0D, latch 102", true, 102, Cat({kNmiStart, kIcrReads}), 0x45,
+                  0xA4},
+        DelayCase{"NMI in LDA $DD0D, latch 103", true, 103, Cat({kNmiStart, kIcrReads}), 0x47,
+                  0xA4},
+        DelayCase{"NMI in LDA $DD0D, latch 104", true, 104, Cat({kNmiStart, kIcrReads}), 0x45}),
     [](const testing::TestParamInfo<DelayCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) {
