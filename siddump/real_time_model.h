@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "siddump/cia.h"
 #include "siddump/cpu/cpu6502.h"
 #include "siddump/gate_watch.h"
 #include "siddump/sid_registers.h"
@@ -38,8 +39,6 @@ inline constexpr std::uint32_t kFrameCycles = kLineCycles * kFrameLines;  // 19,
 // The KERNAL's CIA 1 timer A value for 60 interrupts a second on a PAL machine.
 inline constexpr std::uint16_t kKernalTimerA = 0x4025;
 
-inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-
 // A bad line: a raster line of the display window ($30-$F7) whose low three bits equal the
 // y-scroll of $D011, while the screen is on ($D011 bit 4). The VIC pulls BA low at cycle 12 of
 // the line; the CPU stops at its next read and waits until the VIC has fetched the 40
@@ -52,75 +51,6 @@ inline constexpr std::uint32_t kBadLineCycles = 43;
 // in the instruction's next-to-last cycle, where it samples it. An interrupt therefore follows
 // the first instruction that ends at least this many cycles after the line went low.
 inline constexpr std::uint64_t kInterruptDelay = 2;
-
-// One 6526. Time is the C64's cycle count; every access names it, and the chip catches up
-// from its last access by arithmetic, so a timer costs nothing between accesses.
-//
-// The chip's own delays, as the 6526 has them (a write lands in the cycle of its bus access):
-// - a start written in cycle t counts from cycle t+3, a stop lets the counter count through
-//   cycle t+2;
-// - a force load written in cycle t (or the high latch byte written to a stopped timer) loads
-//   the counter in cycle t+2, and the counter does not count in the cycle after a load;
-// - an underflow happens in the cycle in which the counter would reach 0: it reloads the
-//   latch there and holds it a cycle, so a running timer underflows every latch + 1 cycles
-//   (2 for a latch of 0 or 1) and never reads 0;
-// - the interrupt output goes low one cycle after the underflow (the 6526; the later 6526A
-//   has no such delay).
-class Cia {
- public:
-  std::uint8_t Read(unsigned reg, std::uint64_t now);  // reading the ICR ($0D) clears it
-  void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
-  // The chip's interrupt output: on once a flagged source is enabled in the mask, and on until
-  // the ICR is read (disabling the source again does not switch it off).
-  bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
-  // The cycle in which the output went on, when it is on at `now`; else kNever.
-  std::uint64_t LineSince(std::uint64_t now) {
-    Update(now);
-    return line_at_ <= now ? line_at_ : kNever;
-  }
-  // The earliest cycle after the last access at which the output may switch on; kNever when
-  // it is on already or no enabled source is running.
-  std::uint64_t NextEvent() const;
-
-  void Update(std::uint64_t now);
-
- private:
-  struct Timer {
-    std::uint16_t latch = 0xFFFF;
-    std::uint16_t counter = 0xFFFF;
-    std::uint8_t control = 0;  // bit 0 start, bit 3 one-shot, bits 5-6 input
-    // The cycles in which the counter may count: from start_at through stop_at.
-    std::uint64_t start_at = kNever;
-    std::uint64_t stop_at = kNever;
-    std::uint64_t load_at = kNever;  // a force load under way
-    std::uint64_t dead_at = kNever;  // the cycle after a load, which does not count
-    // Starts or stops the timer by a write in cycle `now`, and loads it two cycles later.
-    void Control(std::uint8_t value, std::uint64_t now);
-    // Counts the cycles (from, to] in which the timer counts cycles; returns the underflows
-    // and lowers `first_underflow` to the cycle of the first.
-    std::uint64_t Advance(std::uint64_t from, std::uint64_t to, std::uint64_t& first_underflow);
-    // Counts `n` clocks in the cycles first .. first + n - 1, none of them dead.
-    std::uint64_t Count(std::uint64_t first, std::uint64_t n, std::uint64_t& first_underflow);
-    // Applies a load due by `now` (a timer that does not count cycles).
-    void LoadBy(std::uint64_t now);
-    // Counts `n` underflows of the other timer (timer B counting timer A).
-    std::uint64_t CountEvents(std::uint64_t n);
-    // The first cycle after `from` with an underflow; kNever if none comes by itself.
-    std::uint64_t NextUnderflow(std::uint64_t from) const;
-  };
-  bool ACountsCycles() const { return (a_.control & 0x20) == 0; }
-  bool BCountsCycles() const { return (b_.control & 0x60) == 0; }
-  bool BCountsA() const { return (b_.control & 0x41) == 0x41; }
-  void Raise(std::uint8_t flags, std::uint64_t at);
-
-  Timer a_, b_;
-  std::uint8_t flags_ = 0;  // ICR bits 0-4 as raised
-  std::uint8_t mask_ = 0;
-  std::uint64_t line_at_ = kNever;      // the output goes on (ICR bit 7) in this cycle
-  std::array<std::uint8_t, 4> port_{};  // PRA, PRB, DDRA, DDRB
-  std::uint8_t serial_ = 0;
-  std::uint64_t last_ = 0;
-};
 
 // The VIC-II as the machine's clock: raster line and raster interrupt.
 class Vic {

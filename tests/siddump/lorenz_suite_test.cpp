@@ -458,18 +458,20 @@ const SuiteCase kPrograms[] = {
     {"irq"},
     {"nmi"},
     {"icr01"},
-    {"imr", Expect::kKnownFailure, "imr=$81 irq in clock 2"},
-    {"cia1ta", Expect::kKnownFailure, "init 0b 14 11 00 / after 14 81 00 / right 00 00 00"},
-    {"cia1tb", Expect::kKnownFailure, "init 0b 14 11 00 / after 14 82 00 / right 00 00 00"},
-    {"cia2ta", Expect::kKnownFailure, "init 0b 14 11 00 / after 14 81 00 / right 00 00 00"},
-    {"cia2tb", Expect::kKnownFailure, "init 0b 14 11 00 / after 14 82 00 / right 00 00 00"},
+    {"imr"},
+    {"cia1ta"},
+    {"cia1tb"},
+    {"cia2ta"},
+    {"cia2tb"},
+    // Its timer rows and ICR row are right; the port B row reads the timers' outputs on
+    // PB6 and PB7, which the machine leaves out.
     {"cia1tab", Expect::kKnownFailure,
-     "ta / 01 01 02 02 02 02 01 01 02 02 02 02 01 01 02 02 02 02 01 01 02 02 02 02 / tb / 02 02 02 "
-     "01 02 01 01 01 01 00 01 00 00 00 00 02 02 02 02 02 02 01 02 01 / pb / 80 00 c0 00 80 00 80 "
-     "00 c0 00 80 00 80 00 c0 00 00 00 00 00 40 00 00 00 / icr / 00 00 01 01 01 01 01 01 01 01 01 "
-     "01 01 01 01 03 03 83 83 83 83 83 83 83"},
-    {"cnto2", Expect::kKnownFailure, "cnt to o2 does not delay 2 clocks"},
-    {"flipos", Expect::kKnownFailure, "set oneshot at t-1 did not stop counter"},
+     "ta / 01 01 02 02 02 02 01 01 02 02 02 02 01 01 02 02 02 02 01 01 02 02 02 02 / tb / 02 02 "
+     "02 02 02 02 01 01 01 01 01 01 00 00 00 00 02 02 02 02 02 02 02 02 / pb / 80 00 c0 00 80 "
+     "00 80 00 c0 00 80 00 80 00 c0 00 00 00 00 00 40 00 00 00 / icr / 00 00 01 01 01 01 01 01 "
+     "01 01 01 01 01 01 01 01 03 03 83 83 83 83 83 83"},
+    {"cnto2"},
+    {"flipos"},
     {"cpuport", Expect::kKnownFailure, "0=ff 1=ff 0=00 1=ff 1=ff 1=ff / after 00 ff / right 00 df"},
     // What a SID player has no use for.
     {"mmu", Expect::kNotApplicable, kRomImages},

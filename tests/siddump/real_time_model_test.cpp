@@ -75,6 +75,40 @@ TEST(Cia, OneShotStopsAfterItsUnderflow) {
   EXPECT_EQ(cia.Read(0x0D, 500), 0x00);        // no second underflow
 }
 
+// A stop whose last count takes the counter to 0 leaves it there, with no underflow: the
+// underflow comes with a count after 0. Started again, the timer underflows with its first.
+TEST(Cia, StopOnZeroHoldsZeroUntilTheNextCount) {
+  Cia cia;
+  cia.Write(0x04, 5, 0);
+  cia.Write(0x05, 0, 0);      // stopped: loads 5 in cycle 2
+  cia.Write(0x0E, 0x01, 10);  // counts from 13: 4, 3, 2, 1, 0 in 17
+  cia.Write(0x0E, 0x00, 15);  // the last two counts: 16 and 17
+  EXPECT_EQ(cia.Read(0x04, 17), 0);
+  EXPECT_EQ(cia.Read(0x04, 25), 0);
+  EXPECT_EQ(cia.Read(0x0D, 25), 0x00);
+  cia.Write(0x0E, 0x01, 30);
+  EXPECT_EQ(cia.Read(0x04, 31), 0);
+  EXPECT_EQ(cia.Read(0x04, 32), 5);  // underflowed and reloaded
+  EXPECT_EQ(cia.Read(0x0D, 32), 0x01);
+}
+
+// A latch byte written in the cycle of a reload goes into the counter as well.
+TEST(Cia, LatchWrittenInTheReloadCycleIsLoaded) {
+  Cia cia;
+  cia.Write(0x04, 10, 0);
+  cia.Write(0x05, 0, 0);
+  cia.Write(0x0E, 0x11, 0);  // underflows in 13, 24, ...
+  cia.Write(0x04, 50, 13);
+  EXPECT_EQ(cia.Read(0x04, 14), 50);
+  EXPECT_EQ(cia.Read(0x04, 15), 49);
+  Cia late;  // a cycle later: the reload has taken the old latch
+  late.Write(0x04, 10, 0);
+  late.Write(0x05, 0, 0);
+  late.Write(0x0E, 0x11, 0);
+  late.Write(0x04, 50, 14);
+  EXPECT_EQ(late.Read(0x04, 15), 9);
+}
+
 TEST(Cia, MaskedSourceFlagsWithoutInterrupt) {
   Cia cia;
   cia.Write(0x04, 10, 0);
@@ -83,11 +117,11 @@ TEST(Cia, MaskedSourceFlagsWithoutInterrupt) {
   EXPECT_EQ(cia.NextEvent(), kNever);  // nothing enabled: no event to stop for
   EXPECT_FALSE(cia.Interrupt(100));
   EXPECT_EQ(cia.Read(0x0D, 100), 0x01);  // flagged, bit 7 clear
-  // Enabling a source that is already flagged pulls the line a cycle after the write.
+  // Enabling a source that is already flagged pulls the line two cycles after the write.
   EXPECT_FALSE(cia.Interrupt(105));
   cia.Write(0x0D, 0x81, 110);
-  EXPECT_FALSE(cia.Interrupt(110));
-  EXPECT_TRUE(cia.Interrupt(111));
+  EXPECT_FALSE(cia.Interrupt(111));
+  EXPECT_TRUE(cia.Interrupt(112));
 }
 
 TEST(Cia, OutputStaysOnUntilTheIcrIsRead) {
@@ -112,9 +146,13 @@ TEST(Cia, TimerBCountsTimerAUnderflows) {
   cia.Write(0x0D, 0x82, 0);  // only B's interrupt
   cia.Write(0x0F, 0x51, 0);  // B: count A, start, force load
   cia.Write(0x0E, 0x11, 0);
-  EXPECT_FALSE(cia.Interrupt(32));
-  EXPECT_TRUE(cia.Interrupt(33));
-  EXPECT_EQ(cia.Read(0x0D, 33), 0x83);
+  // Each of A's underflows reaches B two cycles later (B counts down in 14 and 24); standing
+  // at 0, B underflows a cycle after A's third (33), and the line goes low a cycle after that.
+  EXPECT_EQ(cia.Read(0x06, 13), 2);
+  EXPECT_EQ(cia.Read(0x06, 14), 1);
+  EXPECT_FALSE(cia.Interrupt(33));
+  EXPECT_TRUE(cia.Interrupt(34));
+  EXPECT_EQ(cia.Read(0x0D, 34), 0x83);
 }
 
 // --- VIC alone ------------------------------------------------------------------------------
