@@ -198,12 +198,21 @@ RealTimeModel::RealTimeModel(const Tune& tune)
   std::copy(tune.data.begin(), tune.data.end(), mem_.begin() + tune.load);
   mem_[0x0000] = 0x2F;
   mem_[0x0001] = 0x37;
-  PortWritten();
+  PortWritten(1);
 }
 
-void RealTimeModel::PortWritten() {
+void RealTimeModel::PortWritten(unsigned reg) {
+  // $00 is the direction register and reads back as written; $01 reads the port's pins: the
+  // outputs as written, the inputs at their levels. Bits 0-2 and 4 are pulled up, bit 5 (the
+  // cassette motor) is drawn low, and bits 3, 6 and 7 keep the level they last had as outputs.
+  if (reg == 1) port_data_ = mem_[1];
+  const u8 ddr = mem_[0];
+  port_levels_ = static_cast<u8>((port_data_ & ddr) | (port_levels_ & ~ddr));
+  u8 pins = static_cast<u8>(((port_data_ | ~ddr) & 0x37) | (port_levels_ & 0xC8));
+  if (!(ddr & 0x20)) pins &= static_cast<u8>(~0x20);
+  mem_[1] = pins;
   // Port bits set as inputs read high, so the banking lines take the pull-ups' 1.
-  const unsigned lines = (mem_[1] | ~mem_[0]) & 7u;
+  const unsigned lines = (port_data_ | ~ddr) & 7u;
   const bool kernal = (lines & 2) != 0;
   io_visible_ = (lines & 4) != 0 && (lines & 3) != 0;
   if (kernal == kernal_visible_) return;
@@ -391,7 +400,7 @@ void RealTimeModel::Start(u8 subtune, bool cia_timed) {
   c.p = tune_.rsid ? 0 : kFlagI;
   if (!tune_.rsid) {
     mem_[1] = BankFor(c.pc);
-    PortWritten();
+    PortWritten(1);
   }
   now_ = 0;
   // Under our driver, a BRK that reaches the KERNAL's default BRK handler stops the dump; a
@@ -410,7 +419,7 @@ void RealTimeModel::Start(u8 subtune, bool cia_timed) {
   }
   // Our driver sets $01 back and lets the interrupts in; the frames start with the next one.
   mem_[1] = 0x37;
-  PortWritten();
+  PortWritten(1);
   c.p &= static_cast<u8>(~kFlagI);
   frame_end_ = (now_ + kFrameCycles - 1) / kFrameCycles * kFrameCycles;
 }
@@ -445,7 +454,7 @@ void RealTimeModel::DriverCall() {
   c.Push(static_cast<u8>(c.pc >> 8));
   c.Push(static_cast<u8>(c.pc));
   c.Push(static_cast<u8>((c.p & ~kFlagB) | kFlagU));
-  c.Push(mem_[1]);  // our driver keeps the bank it restores on the stack
+  c.Push(port_data_);  // our driver keeps the bank it restores on the stack
   const u16 ret = kDriverReturn - 1;
   c.Push(static_cast<u8>(ret >> 8));
   c.Push(static_cast<u8>(ret));
@@ -453,7 +462,7 @@ void RealTimeModel::DriverCall() {
   c.pc = play_;
   c.a = c.x = c.y = 0;
   mem_[1] = BankFor(play_);
-  PortWritten();
+  PortWritten(1);
   if (in_driver_ == 0) call_start_ = now_;
   ++in_driver_;
   now_ += 7;
@@ -463,7 +472,7 @@ void RealTimeModel::DriverCall() {
 void RealTimeModel::DriverReturn() {
   Cpu6502& c = *cpu_;
   mem_[1] = c.Pull();
-  PortWritten();
+  PortWritten(1);
   const u8 p = c.Pull();
   c.p = static_cast<u8>((p & ~(kFlagB | kFlagU)) | (c.p & (kFlagB | kFlagU)));
   const u8 lo = c.Pull();

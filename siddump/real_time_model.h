@@ -187,7 +187,9 @@ class RealTimeModel : private RealTimeBus {
   std::uint8_t IoRead(std::uint16_t addr, std::uint64_t now);
   void HighWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
   void IoWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
-  void PortWritten();
+  // After a write to the 6510's port, $00 (reg 0) or $01 (reg 1): the banking, and $01's
+  // value for reading.
+  void PortWritten(unsigned reg);
   // 1 or 2 when `addr` lies in the registers of the header's second or third chip, else 0.
   int ExtraSid(std::uint16_t addr) const;
   void SidWrite(int chip, std::uint16_t addr, std::uint8_t value);
@@ -217,6 +219,8 @@ class RealTimeModel : private RealTimeBus {
   Vic vic_;
   bool extra_sids_ = false;  // the header declares a second or third SID
   bool kernal_visible_ = false;
+  std::uint8_t port_data_ = 0x37;    // $01 as last written
+  std::uint8_t port_levels_ = 0x37;  // the port's pins as last driven
   bool io_visible_ = false;
   std::uint64_t irq_since_ = kNever;      // the IRQ line is low since this cycle
   std::uint64_t nmi_low_since_ = kNever;  // CIA 2's output at the last look
@@ -261,7 +265,7 @@ inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint
     m.HighWrite(addr, value, now - 1);
   } else {
     m.mem_[addr] = value;
-    if (addr < 2) m.PortWritten();
+    if (addr < 2) m.PortWritten(addr);
   }
 }
 

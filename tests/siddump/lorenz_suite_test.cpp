@@ -472,7 +472,7 @@ const SuiteCase kPrograms[] = {
      "01 01 01 01 01 01 01 01 03 03 83 83 83 83 83 83"},
     {"cnto2"},
     {"flipos"},
-    {"cpuport", Expect::kKnownFailure, "0=ff 1=ff 0=00 1=ff 1=ff 1=ff / after 00 ff / right 00 df"},
+    {"cpuport"},
     // What a SID player has no use for.
     {"mmu", Expect::kNotApplicable, kRomImages},
     {"mmufetch", Expect::kNotApplicable, kRomImages},

@@ -343,6 +343,39 @@ TEST(C64, BankingByThePort) {
   }
 }
 
+// $01 reads the port's pins: outputs as written; inputs pulled up (bits 0-2, 4), drawn low
+// (bit 5, the cassette motor), or at the level they last had as outputs (bits 3, 6, 7).
+TEST(C64, PortReadsItsPins) {
+  struct Case {
+    const char* name;
+    std::uint8_t first_data;  // written with all bits outputs
+    std::uint8_t ddr;
+    std::uint8_t data;
+    std::uint8_t read;
+  };
+  const Case cases[] = {
+      {"as after a reset", 0x37, 0x2F, 0x37, 0x37},
+      {"outputs low, bit 4 pulled up", 0x37, 0x2F, 0x00, 0x10},
+      {"all inputs, last driven high", 0xFF, 0x00, 0x00, 0xDF},
+      {"all inputs, last driven low", 0x00, 0x00, 0xFF, 0x17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tune t;
+    const auto c64 = Place({Cat({kSei,
+                                 Sta(0x0000, 0xFF),
+                                 Sta(0x0001, c.first_data),
+                                 Sta(0x0000, c.ddr),
+                                 Sta(0x0001, c.data),
+                                 {0xA5, 0x01, 0x85, 0x04, 0xA5, 0x00, 0x85, 0x05}}),  // reads
+                            {}},
+                           t);
+    c64->RunTo(2000);
+    EXPECT_EQ(c64->cpu().mem[0x04], c.read);
+    EXPECT_EQ(c64->cpu().mem[0x05], c.ddr);  // the direction register reads as written
+  }
+}
+
 // The CIA's and the CPU's own delays, as byte programs. Each row sets timer A of CIA 1 (or, for
 // NMI rows, CIA 2) to a latch and runs its code; the two values it leaves at $0004 and $0005
 // are those a PAL C64 leaves (checked against a cycle-exact emulation, libsidplayfp 2.4, with
