@@ -605,10 +605,14 @@ void RealTimeModel::RunTo(u64 end) {
       // The stack holds Y, X and A of the entry, then P and the pc pushed by the BRK: its
       // address plus 2.
       const auto at = [&](unsigned above) { return c.mem[0x100 | ((c.sp + above) & 0xFF)]; };
-      const unsigned brk = (at(5) | at(6) << 8) - 2u;
+      const unsigned brk = ((at(5) | at(6) << 8) - 2u) & 0xFFFF;
+      if (!until_init_returns) {
+        brk_in_play_ = brk;
+        return;
+      }
       char text[8];
-      std::snprintf(text, sizeof text, "$%04X", brk & 0xFFFF);
-      Fault(msg::kBrkInInit, msg::kBrkInPlay, text, until_init_returns);
+      std::snprintf(text, sizeof text, "$%04X", brk);
+      Fault(msg::kBrkInInit, msg::kBrkInPlay, text, true);
     }
     if (c.pc == kDriverReturn && in_driver_ > 0) DriverReturn();
     if (IsHostCall(c.pc)) return;
@@ -631,6 +635,7 @@ void RealTimeModel::RunFrame() {
   frame_used_ = 0;
   frame_end_ += kFrameCycles;
   RunTo(frame_end_);
+  if (brk_in_play_ != kNoBrk) return;
   if (in_driver_ > 0 && now_ - call_start_ > u64{kStuckPlayFrames} * kFrameCycles) {
     char text[80];
     std::snprintf(text, sizeof text, "$%04X has not returned for %u frames (pc $%04X)",

@@ -140,8 +140,12 @@ class RealTimeModel : private RealTimeBus {
   Drive drive() const { return drive_; }
   bool init_limited() const { return init_limited_; }
 
-  // Runs to the end of the next frame. Throws Error on a JAM opcode.
+  // Runs to the end of the next frame. Throws Error on a JAM opcode, and on a BRK in a PSID's
+  // init. A BRK in a PSID's play routine ends the run there: brk_in_play() then gives its
+  // address, else kNoBrk.
   void RunFrame();
+  static constexpr std::uint32_t kNoBrk = 0x10000;
+  std::uint32_t brk_in_play() const { return brk_in_play_; }
 
   // The registers of SID chip `chip` (0 for the one at $D400, 1 and 2 for the chips that the
   // header adds) as last written, at the end of the frame.
@@ -236,6 +240,7 @@ class RealTimeModel : private RealTimeBus {
   bool interrupted_ = false;
   std::uint8_t interrupt_sp_ = 0;
   bool init_limited_ = false;
+  std::uint32_t brk_in_play_ = kNoBrk;
   std::uint64_t now_ = 0;
   std::uint64_t frame_end_ = 0;
   std::uint32_t frame_used_ = 0;

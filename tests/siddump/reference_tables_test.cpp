@@ -44,9 +44,11 @@ const std::set<std::string> kBasicPrograms = {"c_prg_ex01_basic"};
 
 // The play routine runs into a BRK, which the reference took for a return and played on (here
 // song 2, whose player reaches the zero byte at $800C once its data is done, at frame 664 and
-// every other frame after it). Ours stops there with an error; the lines before are the same.
+// every other frame after it). Ours ends the table there with a warning; the lines before are
+// the same.
 const std::map<std::string, std::string> kEndsAtBrk = {
-    {"monty_on_the_run.a1.t20.txt", "CPU executed BRK in playroutine at $800C"}};
+    {"monty_on_the_run.a1.t20.txt",
+     "CPU executed BRK in playroutine at $800C in frame 664; the table ends there"}};
 
 // The names drop the comma of "-n6,5".
 const std::map<std::string, std::vector<std::string>> kOptionNames = {{"n65p2", {"-n6,5", "-p2"}}};
@@ -147,13 +149,11 @@ TEST_P(ReferenceTable, SameLines) {
   ASSERT_TRUE(r.err.starts_with(header_warnings)) << r.err;
   r.err.erase(0, header_warnings.size());
   const auto brk = kEndsAtBrk.find(t.file);
+  ASSERT_EQ(r.status, 0) << r.err;
   if (brk != kEndsAtBrk.end()) {
-    ASSERT_EQ(r.status, 1);
-    const std::string error = "Error: " + brk->second + "\n";
-    ASSERT_TRUE(r.err.ends_with(error)) << r.err;
-    r.err.erase(r.err.size() - error.size());
-  } else {
-    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string warning = "Warning: " + brk->second + "\n";
+    ASSERT_TRUE(r.err.ends_with(warning)) << r.err;
+    r.err.erase(r.err.size() - warning.size());
   }
   const std::vector<std::string> got = test::Lines(r.out);
 
