@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI taken where the
-// 6510 takes them, CIA 1 and CIA 2 (timers and interrupt control with the chips' own delays,
-// ports and time of day that answer plausibly), the VIC-II as a clock (312 lines of 63 cycles,
-// the raster registers and the raster interrupt, and the bad lines that stop the CPU; sprite
-// fetches are left out), the SID's registers, 64 KB of RAM with the $01 port's banking, and a
+// 6510 takes them, CIA 1 and CIA 2 (cia.h), the VIC-II as a clock with its raster interrupt and
+// bad lines (vic.h), the SID's registers, 64 KB of RAM with the $01 port's banking, and a
 // small KERNAL stand-in of our own (interrupt entry and exit, the RAM vectors
-// $0314/$0316/$0318, the hardware vectors), no ROM image.
+// $0314/$0316/$0318, the hardware vectors), no ROM image. This model wires the chips to the
+// CPU: their interrupt outputs to its IRQ and NMI inputs, their registers into its memory.
 //
 //   siddump::RealTimeModel c64(tune);
 //   c64.Start(subtune, song_is_cia_timed);        // the environment the tune's header asks for
@@ -30,58 +29,17 @@
 #include "siddump/gate_watch.h"
 #include "siddump/sid_registers.h"
 #include "siddump/tune.h"
+#include "siddump/vic.h"
 
 namespace siddump {
 
-inline constexpr std::uint32_t kLineCycles = 63;
-inline constexpr std::uint32_t kFrameLines = 312;
-inline constexpr std::uint32_t kFrameCycles = kLineCycles * kFrameLines;  // 19,656
 // The KERNAL's CIA 1 timer A value for 60 interrupts a second on a PAL machine.
 inline constexpr std::uint16_t kKernalTimerA = 0x4025;
-
-// A bad line: a raster line of the display window ($30-$F7) whose low three bits equal the
-// y-scroll of $D011, while the screen is on ($D011 bit 4). The VIC pulls BA low at cycle 12 of
-// the line; the CPU stops at its next read and waits until the VIC has fetched the 40
-// characters in cycles 15-54, so the CPU loses 40 to 43 cycles: 43 where it was reading, as
-// it is in most cycles. Sprite fetches, which steal cycles as well, are left out.
-inline constexpr std::uint32_t kBadLineStop = 12;
-inline constexpr std::uint32_t kBadLineCycles = 43;
 
 // The 6510 takes an interrupt only at the end of an instruction, and only if the line was low
 // in the instruction's next-to-last cycle, where it samples it. An interrupt therefore follows
 // the first instruction that ends at least this many cycles after the line went low.
 inline constexpr std::uint64_t kInterruptDelay = 2;
-
-// The VIC-II as the machine's clock: raster line and raster interrupt.
-class Vic {
- public:
-  std::uint8_t Read(unsigned reg, std::uint64_t now);
-  // Returns whether the write may move the next raster interrupt or bad line.
-  bool Write(unsigned reg, std::uint8_t value, std::uint64_t now);
-  bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
-  // The cycle in which the output went on (the raster line's start, or the enabling write),
-  // when it is on at `now`; else kNever.
-  std::uint64_t LineSince(std::uint64_t now) {
-    Update(now);
-    return (flags_ & mask_) != 0 ? line_at_ : kNever;
-  }
-  std::uint64_t NextEvent(std::uint64_t now) const;
-  void Update(std::uint64_t now);
-  static unsigned Line(std::uint64_t now) {
-    return static_cast<unsigned>(now / kLineCycles % kFrameLines);
-  }
-  // The first bad line at or after `now` (one whose stolen cycles have not ended by then) and
-  // after `after`: the cycle at which the VIC stops the CPU in it; kNever with the screen off.
-  std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const;
-
- private:
-  std::array<std::uint8_t, 0x40> regs_{};
-  unsigned compare_ = 0;    // raster compare line, 9 bits
-  std::uint8_t flags_ = 0;  // $D019 bits 0-3
-  std::uint8_t mask_ = 0;   // $D01A bits 0-3
-  std::uint64_t line_at_ = 0;
-  std::uint64_t last_ = 0;
-};
 
 class RealTimeModel;
 
