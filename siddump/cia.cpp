@@ -122,6 +122,13 @@ void Cia::Update(u64 now) {
 }
 
 u64 Cia::NextEvent() const {
+  if (next_event_ == kUnknown || (next_event_ != kNever && next_event_ <= last_)) {
+    next_event_ = FindNextEvent();
+  }
+  return next_event_;
+}
+
+u64 Cia::FindNextEvent() const {
   if (line_at_ != kNever) return line_at_ > last_ ? line_at_ : kNever;
   if (line_due_ != kNever) return line_due_;
   if ((mask_ & 0x03) == 0) return kNever;
@@ -171,6 +178,7 @@ u8 Cia::Read(unsigned reg, u64 now) {
       return serial_;
     case kIcr: {
       // Reading clears the flags and releases the output, an interrupt on its way included.
+      next_event_ = kUnknown;
       const u8 value = static_cast<u8>(flags_ | (line_at_ <= now ? 0x80 : 0));
       flags_ = 0;
       line_at_ = kNever;
@@ -203,6 +211,7 @@ u8 Cia::Read(unsigned reg, u64 now) {
 
 void Cia::Write(unsigned reg, u8 value, u64 now) {
   Update(now);
+  next_event_ = kUnknown;
   // The high byte of a stopped timer's latch also loads the counter, as a force load does.
   const auto load_if_stopped = [](Timer& t) {
     if ((t.control & kStart) == 0) t.delay |= kLoad0;

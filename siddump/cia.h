@@ -94,6 +94,11 @@ class Cia {
   std::array<std::uint8_t, 4> port_{};  // PRA, PRB, DDRA, DDRB
   std::uint8_t serial_ = 0;
   std::uint64_t last_ = 0;
+  // NextEvent's last answer: the chip runs on alone exactly as the answer's look ahead did, so
+  // it holds until a write or an ICR read changes the course, or its cycle has passed.
+  static constexpr std::uint64_t kUnknown = kNever - 1;
+  mutable std::uint64_t next_event_ = kUnknown;
+  std::uint64_t FindNextEvent() const;
 };
 
 }  // namespace siddump
