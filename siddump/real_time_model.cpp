@@ -23,7 +23,7 @@ constexpr u16 kKernalStart = 0xE000;
 // CIA registers.
 constexpr unsigned kTimerALo = 0x04, kTimerAHi = 0x05;
 constexpr unsigned kTodTenths = 0x08, kTodHours = 0x0B, kSerial = 0x0C, kIcr = 0x0D;
-constexpr unsigned kControlA = 0x0E, kControlB = 0x0F;
+constexpr unsigned kControlA = 0x0E;
 constexpr u8 kForceLoad = 0x10;  // strobe bit of both control registers; reads as 0
 
 // VIC registers.
