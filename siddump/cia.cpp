@@ -16,7 +16,8 @@ constexpr unsigned kTimerALo = 0x04, kTimerAHi = 0x05, kTimerBLo = 0x06, kTimerB
 constexpr unsigned kTodTenths = 0x08, kSerial = 0x0C, kIcr = 0x0D;
 constexpr unsigned kControlA = 0x0E, kControlB = 0x0F;
 // Control register bits.
-constexpr u8 kStart = 0x01, kOneShot = 0x08, kForceLoad = 0x10;  // force load: a strobe, reads 0
+constexpr u8 kStart = 0x01, kOutputOn = 0x02, kOneShot = 0x08,
+             kForceLoad = 0x10;   // force load: a strobe, reads 0
 constexpr u8 kACountsCnt = 0x20;  // timer A counts CNT edges (none come: CNT is left high)
 constexpr u8 kBInput = 0x60;      // timer B: 0 cycles, $20 CNT, $40 A's underflows, $60 both
 constexpr u8 kBCountsA = 0x40;
@@ -32,6 +33,8 @@ bool Cia::Timer::Tick(u64 now) {
   if (delay & kCount3) --counter;
   const bool underflow = counter == 0 && (delay & kCount2) != 0;
   if (underflow) {
+    underflow_at = now;
+    toggle = !toggle;
     if ((control & kOneShot) || (delay & kOneShot0)) {
       control &= static_cast<u8>(~kStart);
       feed &= static_cast<u8>(~kCount0);
@@ -160,9 +163,16 @@ u8 Cia::Read(unsigned reg, u64 now) {
   Update(now);
   switch (reg) {
     case 0x00:
-    case 0x01:
       // No keys pressed, no joystick moved: the inputs read high.
-      return static_cast<u8>(port_[reg] | ~port_[reg + 2]);
+      return static_cast<u8>(port_[0] | ~port_[2]);
+    case 0x01: {
+      u8 pins = static_cast<u8>(port_[1] | ~port_[3]);
+      if (a_.control & kOutputOn)
+        pins = static_cast<u8>((pins & ~0x40) | (a_.Output(now) ? 0x40 : 0));
+      if (b_.control & kOutputOn)
+        pins = static_cast<u8>((pins & ~0x80) | (b_.Output(now) ? 0x80 : 0));
+      return pins;
+    }
     case 0x02:
     case 0x03:
       return port_[reg];
@@ -254,11 +264,13 @@ void Cia::Write(unsigned reg, u8 value, u64 now) {
       if ((flags_ & mask_) && line_at_ == kNever && line_due_ == kNever) line_due_ = now + 2;
       break;
     case kControlA:
+      if ((value & kStart) && !(a_.control & kStart)) a_.toggle = true;
       a_.control = static_cast<u8>(value & ~kForceLoad);
       if (value & kForceLoad) a_.delay |= kLoad0;
       Feed(a_, (value & kACountsCnt) == 0);
       break;
     case kControlB:
+      if ((value & kStart) && !(b_.control & kStart)) b_.toggle = true;
       b_.control = static_cast<u8>(value & ~kForceLoad);
       if (value & kForceLoad) b_.delay |= kLoad0;
       Feed(b_, (value & kBInput) == 0);

@@ -23,6 +23,9 @@
 // - a latch byte written in the cycle of a load is loaded too;
 // - timer B counting timer A's underflows counts down two cycles after each; standing at 0,
 //   it underflows one cycle after the next;
+// - with bit 1 of its control register, a timer's output replaces port B's bit 6 (A) or 7 (B):
+//   a pulse in the cycle of each underflow, or (bit 2) a level that each underflow toggles and
+//   a start sets;
 // - the interrupt output goes low one cycle after the underflow (the 6526; the later 6526A
 //   has no such delay), two after a mask write that enables a source already flagged.
 #ifndef SIDDUMP_CIA_H_
@@ -65,10 +68,15 @@ class Cia {
   struct Timer {
     std::uint16_t latch = 0xFFFF;
     std::uint16_t counter = 0xFFFF;
-    std::uint8_t control = 0;          // bit 0 start, bit 3 one-shot, bits 5-6 input
-    std::uint8_t delay = 0;            // the stages above, as they stand after the last cycle
-    std::uint8_t feed = 0;             // what enters stage 0 every cycle: Count0 and OneShot0
-    std::uint64_t loaded_at = kNever;  // the cycle of the last load from the latch
+    std::uint8_t control = 0;             // bit 0 start, bit 3 one-shot, bits 5-6 input
+    std::uint8_t delay = 0;               // the stages above, as they stand after the last cycle
+    std::uint8_t feed = 0;                // what enters stage 0 every cycle: Count0 and OneShot0
+    std::uint64_t loaded_at = kNever;     // the cycle of the last load from the latch
+    std::uint64_t underflow_at = kNever;  // the cycle of the last underflow
+    bool toggle = false;  // the output in toggle mode: flips with every underflow, on at a start
+    // The timer's output on port B (PB6 for A, PB7 for B) in cycle `now`: a pulse in the cycle
+    // of an underflow, or the toggle.
+    bool Output(std::uint64_t now) const { return (control & 0x04) ? toggle : underflow_at == now; }
     // Cycle `now` of this timer: its count, underflow and load; returns the underflow.
     bool Tick(std::uint64_t now);
     // A latch byte written in cycle `now`: a load in the same cycle takes the new value.

@@ -143,5 +143,28 @@ TEST(Cia, TimerBCountsTimerAUnderflows) {
   EXPECT_EQ(cia.Read(0x0D, 34), 0x83);
 }
 
+// With bit 1 of its control register a timer drives port B: timer A bit 6 with a pulse in
+// the cycle of each underflow, timer B bit 7 with a level that a start sets and each underflow
+// toggles (bit 2). The port's other bits stay as the data and direction registers make them.
+TEST(Cia, TimerOutputsOnPortB) {
+  Cia cia;
+  cia.Write(0x03, 0xFF, 0);  // port B all outputs, all low
+  cia.Write(0x01, 0x00, 0);
+  cia.Write(0x04, 10, 0);  // A: underflows in 13, 24, ...
+  cia.Write(0x05, 0, 0);
+  cia.Write(0x06, 2, 0);  // B: counts A, underflows a cycle after A's third (35): 36
+  cia.Write(0x07, 0, 0);
+  cia.Write(0x0F, 0x57, 0);  // B: count A, start, output on, toggle, force load
+  cia.Write(0x0E, 0x13, 0);  // A: start, output on (pulse), force load
+  EXPECT_EQ(cia.Read(0x01, 12), 0x80);
+  EXPECT_EQ(cia.Read(0x01, 13), 0xC0);
+  EXPECT_EQ(cia.Read(0x01, 14), 0x80);
+  EXPECT_EQ(cia.Read(0x01, 35), 0xC0);
+  EXPECT_EQ(cia.Read(0x01, 36), 0x00);  // B's underflow toggles its output off
+  cia.Write(0x0E, 0x00, 40);            // A's output off: bit 6 is the port's again
+  cia.Write(0x01, 0x40, 40);
+  EXPECT_EQ(cia.Read(0x01, 46), 0x40);
+}
+
 }  // namespace
 }  // namespace siddump

@@ -221,7 +221,6 @@ TEST_P(LorenzSuite, Program) {
 constexpr const char* kRomImages = "needs the C64's ROM images";
 constexpr const char* kIoCode = "runs code fetched from I/O";
 constexpr const char* kCiaCode = "runs code inside the CIA's registers";
-constexpr const char* kPortB = "timer outputs on port B";
 constexpr const char* kFrame = "frames the suite and tests nothing";
 
 const SuiteCase kPrograms[] = {
@@ -463,13 +462,11 @@ const SuiteCase kPrograms[] = {
     {"cia1tb"},
     {"cia2ta"},
     {"cia2tb"},
-    // Its timer rows and ICR row are right; the port B row reads the timers' outputs on
-    // PB6 and PB7, which the machine leaves out.
-    {"cia1tab", Expect::kKnownFailure,
-     "ta / 01 01 02 02 02 02 01 01 02 02 02 02 01 01 02 02 02 02 01 01 02 02 02 02 / tb / 02 02 "
-     "02 02 02 02 01 01 01 01 01 01 00 00 00 00 02 02 02 02 02 02 02 02 / pb / 80 00 c0 00 80 "
-     "00 80 00 c0 00 80 00 80 00 c0 00 00 00 00 00 40 00 00 00 / icr / 00 00 01 01 01 01 01 01 "
-     "01 01 01 01 01 01 01 01 03 03 83 83 83 83 83 83"},
+    {"cia1tab"},
+    {"cia1pb6"},
+    {"cia1pb7"},
+    {"cia2pb6"},
+    {"cia2pb7"},
     {"cnto2"},
     {"flipos"},
     {"cpuport"},
@@ -495,10 +492,6 @@ const SuiteCase kPrograms[] = {
     {"trap17", Expect::kNotApplicable, kIoCode},
     {"cia1tb123", Expect::kNotApplicable, kCiaCode},
     {"cia2tb123", Expect::kNotApplicable, kCiaCode},
-    {"cia1pb6", Expect::kNotApplicable, kPortB},
-    {"cia1pb7", Expect::kNotApplicable, kPortB},
-    {"cia2pb6", Expect::kNotApplicable, kPortB},
-    {"cia2pb7", Expect::kNotApplicable, kPortB},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lorenz, LorenzSuite, ::testing::ValuesIn(kPrograms),
