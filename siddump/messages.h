@@ -66,6 +66,11 @@ inline constexpr std::string_view kJamInPlay = "CPU jammed in playroutine: ";
 // A BRK that no vector of the tune's own handles; + "$" and 4 hex digits of its address.
 inline constexpr std::string_view kBrkInInit = "CPU executed BRK in init at ";
 inline constexpr std::string_view kBrkInPlay = "CPU executed BRK in playroutine at ";
+// The same after frames of output, the tune's end: a warning, and the table ends before the
+// frame. "CPU executed BRK in playroutine at $800C in frame 663; the table ends there": address
+// and frame number around these.
+inline constexpr std::string_view kBrkEndsA = " in frame ";
+inline constexpr std::string_view kBrkEndsB = "; the table ends there";
 // Real time: our driver's play call has not returned; play address, frames and pc follow.
 inline constexpr std::string_view kPlayNotReturned =
     "CPU executed abnormally high amount of instructions in playroutine, exiting: the call of ";

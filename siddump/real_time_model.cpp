@@ -21,18 +21,13 @@ using u64 = std::uint64_t;
 constexpr u16 kKernalStart = 0xE000;
 
 // CIA registers.
-constexpr unsigned kTimerALo = 0x04, kTimerAHi = 0x05, kTimerBLo = 0x06, kTimerBHi = 0x07;
+constexpr unsigned kTimerALo = 0x04, kTimerAHi = 0x05;
 constexpr unsigned kTodTenths = 0x08, kTodHours = 0x0B, kSerial = 0x0C, kIcr = 0x0D;
-constexpr unsigned kControlA = 0x0E, kControlB = 0x0F;
+constexpr unsigned kControlA = 0x0E;
 constexpr u8 kForceLoad = 0x10;  // strobe bit of both control registers; reads as 0
 
 // VIC registers.
 constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask = 0x1A;
-
-// PAL time of day: the 50 Hz mains divided to tenths of seconds.
-constexpr u64 kCyclesPerTenth = 98'525;
-
-u8 Bcd(unsigned v) { return static_cast<u8>((v / 10) << 4 | (v % 10)); }
 
 // Our KERNAL stand-in: what a tune without the real ROM needs of it. Every byte is RTS, so a
 // call into any KERNAL routine returns at once, except for these routines of our own:
@@ -83,368 +78,13 @@ std::uint8_t BankFor(std::uint16_t address) {
   return 0x34;
 }
 
-// --- CIA ------------------------------------------------------------------------------------
-
-constexpr u8 kStart = 0x01, kOneShot = 0x08;
-
-void Cia::Timer::Control(u8 value, u64 now) {
-  const bool was_running = (control & kStart) != 0;
-  if ((value & kStart) && !was_running) {
-    if (stop_at != kNever && stop_at >= now + 2) {
-      stop_at = kNever;  // a stop that has not taken effect yet: the count goes on
-    } else {
-      start_at = now + 3;
-      stop_at = kNever;
-    }
-  } else if (!(value & kStart) && was_running) {
-    stop_at = now + 2;
-  }
-  if (value & kForceLoad) load_at = now + 2;
-  control = static_cast<u8>(value & ~kForceLoad);
-}
-
-u64 Cia::Timer::Count(u64 first, u64 n, u64& first_underflow) {
-  // From `counter`, the clocks to the underflow: it comes with the clock that would make the
-  // counter 0, or at once from 0.
-  const u64 to_underflow = std::max<u64>(counter, 1);
-  if (n < to_underflow) {
-    counter = static_cast<u16>(counter - n);
-    return 0;
-  }
-  const u64 underflow = first + to_underflow - 1;
-  first_underflow = std::min(first_underflow, underflow);
-  counter = latch;
-  if (control & kOneShot) {
-    control &= static_cast<u8>(~kStart);
-    stop_at = underflow;
-    dead_at = underflow + 1;
-    return 1;
-  }
-  // Every period: the latch held for the dead cycle, then counted down to the next underflow.
-  const u64 period = std::max<u64>(latch, 1) + 1;
-  const u64 rest = n - to_underflow;
-  const u64 last = underflow + rest / period * period;
-  const u64 after = rest % period;  // clocks after the last underflow, the dead one first
-  if (after == 0) {
-    dead_at = last + 1;
-  } else {
-    counter = static_cast<u16>(latch - (after - 1));
-  }
-  return 1 + rest / period;
-}
-
-u64 Cia::Timer::Advance(u64 from, u64 to, u64& first_underflow) {
-  if (load_at == kNever && (start_at == kNever || start_at > to || stop_at <= from)) return 0;
-  u64 underflows = 0;
-  if (load_at > from && load_at <= to) {
-    // The load takes the cycle's count, and an underflow in it, over.
-    const u64 load = load_at;
-    load_at = kNever;
-    underflows = Advance(from, load, first_underflow);
-    counter = latch;
-    dead_at = load + 1;
-    from = load;
-  }
-  if (start_at == kNever) return underflows;
-  u64 lo = std::max(from + 1, start_at);
-  const u64 hi = std::min(to, stop_at);
-  if (dead_at == lo) ++lo;
-  if (lo > hi) return underflows;
-  return underflows + Count(lo, hi - lo + 1, first_underflow);
-}
-
-void Cia::Timer::LoadBy(u64 now) {
-  if (load_at > now) return;
-  counter = latch;
-  dead_at = load_at + 1;
-  load_at = kNever;
-}
-
-u64 Cia::Timer::CountEvents(u64 n) {
-  if (n <= counter) {
-    counter = static_cast<u16>(counter - n);
-    return 0;
-  }
-  // The counter reaches 0, and the next event underflows it: it reloads from the latch and, in
-  // one-shot mode, stops.
-  const u64 after = n - counter - 1;
-  if (control & kOneShot) {
-    control &= static_cast<u8>(~kStart);
-    counter = latch;
-    return 1;
-  }
-  const u64 period = u64{latch} + 1;
-  counter = static_cast<u16>(latch - after % period);
-  return 1 + after / period;
-}
-
-u64 Cia::Timer::NextUnderflow(u64 from) const {
-  if (start_at == kNever) return kNever;
-  if (load_at != kNever) {
-    // A load under way: a copy runs ahead far enough for it and a whole period.
-    Timer ahead = *this;
-    u64 first = kNever;
-    ahead.Advance(from, from + 0x10010, first);
-    return first;
-  }
-  // As Advance counts: from the first cycle that counts, the counter's clocks to 0.
-  u64 lo = std::max(from + 1, start_at);
-  if (dead_at == lo) ++lo;
-  const u64 underflow = lo + std::max<u64>(counter, 1) - 1;
-  return underflow <= stop_at ? underflow : kNever;
-}
-
-void Cia::Raise(u8 flags, u64 at) {
-  flags_ |= flags;
-  if ((flags_ & mask_) && line_at_ == kNever) line_at_ = at + 1;
-}
-
-void Cia::Update(u64 now) {
-  if (now <= last_) return;
-  const u64 from = last_;
-  last_ = now;
-  u64 a_first = kNever;
-  u64 a_underflows = 0;
-  if (ACountsCycles()) {
-    a_underflows = a_.Advance(from, now, a_first);
-  } else {
-    a_.LoadBy(now);
-  }
-  if (a_underflows != 0) Raise(0x01, a_first);
-  u64 b_first = kNever;
-  u64 b_underflows = 0;
-  if (BCountsCycles()) {
-    b_underflows = b_.Advance(from, now, b_first);
-  } else {
-    b_.LoadBy(now);
-    if (BCountsA() && a_underflows != 0) {
-      // B underflows with the A underflow that takes it past 0; A's come a period apart.
-      const u64 a_period = std::max<u64>(a_.latch, 1) + 1;
-      const u64 nth = std::min<u64>(b_.counter, a_underflows - 1);
-      b_underflows = b_.CountEvents(a_underflows);
-      b_first = a_first + nth * a_period;
-    }
-  }
-  if (b_underflows != 0) Raise(0x02, b_first);
-}
-
-u64 Cia::NextEvent() const {
-  if (line_at_ != kNever) return line_at_ > last_ ? line_at_ : kNever;
-  u64 next = kNever;
-  // The first underflow that raises an enabled flag; an underflow that feeds timer B counts
-  // too, since B's own may follow from it.
-  if (ACountsCycles() && ((mask_ & 0x01) || (BCountsA() && (mask_ & 0x02)))) {
-    next = std::min(next, a_.NextUnderflow(last_));
-  }
-  if (BCountsCycles() && (mask_ & 0x02)) next = std::min(next, b_.NextUnderflow(last_));
-  return next == kNever ? kNever : next + 1;
-}
-
-u8 Cia::Read(unsigned reg, u64 now) {
-  Update(now);
-  switch (reg) {
-    case 0x00:
-    case 0x01:
-      // No keys pressed, no joystick moved: the inputs read high.
-      return static_cast<u8>(port_[reg] | ~port_[reg + 2]);
-    case 0x02:
-    case 0x03:
-      return port_[reg];
-    case kTimerALo:
-      return static_cast<u8>(a_.counter);
-    case kTimerAHi:
-      return static_cast<u8>(a_.counter >> 8);
-    case kTimerBLo:
-      return static_cast<u8>(b_.counter);
-    case kTimerBHi:
-      return static_cast<u8>(b_.counter >> 8);
-    case kSerial:
-      return serial_;
-    case kIcr: {
-      const u8 value = static_cast<u8>(flags_ | (line_at_ <= now ? 0x80 : 0));
-      flags_ = 0;
-      line_at_ = kNever;
-      return value;
-    }
-    case kControlA:
-      return a_.control;
-    case kControlB:
-      return b_.control;
-    default: {
-      // Time of day, running from the start: tenths, seconds, minutes, hours (BCD, 12-hour).
-      const u64 tenths = now / kCyclesPerTenth;
-      const unsigned seconds = static_cast<unsigned>(tenths / 10 % 60);
-      const unsigned minutes = static_cast<unsigned>(tenths / 600 % 60);
-      const unsigned hours = static_cast<unsigned>(tenths / 36000 % 12);
-      switch (reg) {
-        case kTodTenths:
-          return static_cast<u8>(tenths % 10);
-        case kTodTenths + 1:
-          return Bcd(seconds);
-        case kTodTenths + 2:
-          return Bcd(minutes);
-        default:
-          return Bcd(hours == 0 ? 12 : hours);
-      }
-    }
-  }
-}
-
-void Cia::Write(unsigned reg, u8 value, u64 now) {
-  Update(now);
-  // The high byte of a stopped timer's latch also loads the counter, as a force load does.
-  const auto load_if_stopped = [now](Timer& t) {
-    if ((t.control & kStart) == 0) t.load_at = now + 2;
-  };
-  switch (reg) {
-    case 0x00:
-    case 0x01:
-    case 0x02:
-    case 0x03:
-      port_[reg] = value;
-      break;
-    case kTimerALo:
-      a_.latch = static_cast<u16>((a_.latch & 0xFF00) | value);
-      break;
-    case kTimerAHi:
-      a_.latch = static_cast<u16>((a_.latch & 0x00FF) | value << 8);
-      load_if_stopped(a_);
-      break;
-    case kTimerBLo:
-      b_.latch = static_cast<u16>((b_.latch & 0xFF00) | value);
-      break;
-    case kTimerBHi:
-      b_.latch = static_cast<u16>((b_.latch & 0x00FF) | value << 8);
-      load_if_stopped(b_);
-      break;
-    case kSerial:
-      serial_ = value;
-      break;
-    case kIcr:
-      // Bit 7 set: the other bits enable their sources; clear: they disable them.
-      if (value & 0x80) {
-        mask_ |= value & 0x1F;
-      } else {
-        mask_ &= static_cast<u8>(~value);
-      }
-      if (flags_ & mask_) Raise(0, now);
-      break;
-    case kControlA:
-    case kControlB: {
-      (reg == kControlA ? a_ : b_).Control(value, now);
-      break;
-    }
-    default:
-      break;  // time of day: the clock is not set
-  }
-}
-
-// --- VIC-II ---------------------------------------------------------------------------------
-
-void Vic::Update(u64 now) {
-  if (now <= last_) return;
-  // Did a line start at the compare line in (last_, now]? Lines start every 63 cycles, the
-  // compare line once in every 19,656.
-  if (compare_ < kFrameLines) {
-    const u64 phase = u64{compare_} * kLineCycles;
-    // The first start of the compare line after last_.
-    const u64 frames = last_ < phase ? 0 : (last_ - phase) / kFrameCycles + 1;
-    const u64 start = phase + frames * kFrameCycles;
-    if (start <= now) {
-      if (!(flags_ & mask_ & 0x01)) line_at_ = start;
-      flags_ |= 0x01;
-    }
-  }
-  last_ = now;
-}
-
-u64 Vic::NextEvent(u64 now) const {
-  if (!(mask_ & 0x01) || compare_ >= kFrameLines) return kNever;
-  const u64 phase = u64{compare_} * kLineCycles;
-  const u64 frames = now < phase ? 0 : (now - phase) / kFrameCycles + 1;
-  return phase + frames * kFrameCycles;
-}
-
-u64 Vic::NextBadLine(u64 now, u64 after) const {
-  const u8 control = regs_[kControl1];
-  if ((control & 0x10) == 0) return kNever;
-  constexpr unsigned kFirst = 0x30, kLast = 0xF7;
-  const unsigned scroll = control & 7u;
-  // From the line under way unless its stolen cycles are over.
-  u64 line = now / kLineCycles;
-  if (now % kLineCycles >= kBadLineStop + kBadLineCycles) ++line;
-  for (int tries = 0; tries < 64; ++tries) {
-    const unsigned in_frame = static_cast<unsigned>(line % kFrameLines);
-    if (in_frame < kFirst) {
-      line += kFirst - in_frame;
-    } else if (in_frame > kLast) {
-      line += kFrameLines - in_frame + kFirst;
-    } else if ((in_frame & 7u) != scroll) {
-      line += (scroll - in_frame) & 7u;
-    } else {
-      const u64 stop = line * kLineCycles + kBadLineStop;
-      if (stop > after) return stop;
-      ++line;
-    }
-  }
-  return kNever;
-}
-
-u8 Vic::Read(unsigned reg, u64 now) {
-  switch (reg) {
-    case kControl1:
-      return static_cast<u8>((regs_[kControl1] & 0x7F) | ((Line(now) & 0x100) ? 0x80 : 0));
-    case kRaster:
-      return static_cast<u8>(Line(now));
-    case kIrqFlags:
-      Update(now);
-      return static_cast<u8>(flags_ | 0x70 | ((flags_ & mask_) ? 0x80 : 0));
-    case kIrqMask:
-      return static_cast<u8>(mask_ | 0xF0);
-    case 0x1E:
-    case 0x1F:
-      return 0;  // no sprite collisions
-    default:
-      return reg >= 0x2F ? 0xFF : regs_[reg];
-  }
-}
-
-bool Vic::Write(unsigned reg, u8 value, u64 now) {
-  if (reg != kControl1 && reg != kRaster && reg != kIrqFlags && reg != kIrqMask) {
-    regs_[reg] = value;  // colours, sprites, memory pointers: stored for reading back
-    return false;
-  }
-  Update(now);
-  switch (reg) {
-    case kControl1: {
-      // Bit 7 is the compare line's bit 8; bit 4 switches the screen, and with it the bad
-      // lines, whose rows the y-scroll in bits 0-2 picks.
-      const u8 changed = regs_[reg] ^ value;
-      regs_[reg] = value;
-      compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
-      return (changed & 0x90) != 0 || ((value & 0x10) && (changed & 0x07));
-    }
-    case kRaster: {
-      const unsigned before = compare_;
-      compare_ = (compare_ & 0x100) | value;
-      return compare_ != before;
-    }
-    case kIrqFlags:
-      flags_ &= static_cast<u8>(~value);  // 1 bits acknowledge
-      return true;
-    default:  // kIrqMask
-      if ((flags_ & mask_) == 0) line_at_ = now;
-      mask_ = value & 0x0F;
-      return true;
-  }
-}
-
 // --- The machine ----------------------------------------------------------------------------
 
 RealTimeModel::RealTimeModel(const Tune& tune)
     : tune_(tune),
       cpu_(std::make_unique<Cpu6502>()),
       mem_(cpu_->mem),
+      kernal_(kStandIn),
       extra_sids_(tune.chips.count > 1) {
   // What the KERNAL leaves in RAM after a reset, then the tune loaded over it: the RAM
   // vectors and the PAL flag.
@@ -458,12 +98,21 @@ RealTimeModel::RealTimeModel(const Tune& tune)
   std::copy(tune.data.begin(), tune.data.end(), mem_.begin() + tune.load);
   mem_[0x0000] = 0x2F;
   mem_[0x0001] = 0x37;
-  PortWritten();
+  PortWritten(1);
 }
 
-void RealTimeModel::PortWritten() {
+void RealTimeModel::PortWritten(unsigned reg) {
+  // $00 is the direction register and reads back as written; $01 reads the port's pins: the
+  // outputs as written, the inputs at their levels. Bits 0-2 and 4 are pulled up, bit 5 (the
+  // cassette motor) is drawn low, and bits 3, 6 and 7 keep the level they last had as outputs.
+  if (reg == 1) port_data_ = mem_[1];
+  const u8 ddr = mem_[0];
+  port_levels_ = static_cast<u8>((port_data_ & ddr) | (port_levels_ & ~ddr));
+  u8 pins = static_cast<u8>(((port_data_ | ~ddr) & 0x37) | (port_levels_ & 0xC8));
+  if (!(ddr & 0x20)) pins &= static_cast<u8>(~0x20);
+  mem_[1] = pins;
   // Port bits set as inputs read high, so the banking lines take the pull-ups' 1.
-  const unsigned lines = (mem_[1] | ~mem_[0]) & 7u;
+  const unsigned lines = (port_data_ | ~ddr) & 7u;
   const bool kernal = (lines & 2) != 0;
   io_visible_ = (lines & 4) != 0 && (lines & 3) != 0;
   if (kernal == kernal_visible_) return;
@@ -471,9 +120,18 @@ void RealTimeModel::PortWritten() {
   u8* const high = mem_.data() + kKernalStart;
   if (kernal) {
     std::copy(high, high + under_kernal_.size(), under_kernal_.begin());
-    std::copy(kStandIn.begin(), kStandIn.end(), high);
+    std::copy(kernal_.begin(), kernal_.end(), high);
   } else {
     std::copy(under_kernal_.begin(), under_kernal_.end(), high);
+  }
+}
+
+void RealTimeModel::PatchKernal(u16 address, std::span<const u8> bytes) {
+  for (const u8 b : bytes) {
+    const std::size_t at = static_cast<std::size_t>(address - kKernalStart) & 0x1FFF;
+    kernal_[at] = b;
+    if (kernal_visible_) mem_[kKernalStart + at] = b;
+    ++address;
   }
 }
 
@@ -523,8 +181,11 @@ u8 RealTimeModel::IoRead(u16 addr, u64 now) {
     case 0xDC:
     case 0xDD:
       // Reading the ICR releases the interrupt line: the next interrupt is to be looked for
-      // again, from the next underflow on.
-      if ((addr & 0x0F) == kIcr) deadline = 0;
+      // again, from the next underflow on. An NMI edge before the read stays latched.
+      if ((addr & 0x0F) == kIcr) {
+        deadline = 0;
+        if (addr >= 0xDD00) LatchNmi(now);
+      }
       return (addr < 0xDD00 ? cia1_ : cia2_).Read(addr & 0x0F, now);
     case 0xDE:
     case 0xDF:
@@ -598,6 +259,7 @@ u64 RealTimeModel::NextEvent() const {
       next = std::min(next, since + kInterruptDelay);
     }
   }
+  if (poll_next_) next = std::min(next, now_ + 1);
   return next;
 }
 
@@ -638,7 +300,7 @@ void RealTimeModel::Start(u8 subtune, bool cia_timed) {
   c.p = tune_.rsid ? 0 : kFlagI;
   if (!tune_.rsid) {
     mem_[1] = BankFor(c.pc);
-    PortWritten();
+    PortWritten(1);
   }
   now_ = 0;
   // Under our driver, a BRK that reaches the KERNAL's default BRK handler stops the dump; a
@@ -657,7 +319,7 @@ void RealTimeModel::Start(u8 subtune, bool cia_timed) {
   }
   // Our driver sets $01 back and lets the interrupts in; the frames start with the next one.
   mem_[1] = 0x37;
-  PortWritten();
+  PortWritten(1);
   c.p &= static_cast<u8>(~kFlagI);
   frame_end_ = (now_ + kFrameCycles - 1) / kFrameCycles * kFrameCycles;
 }
@@ -692,7 +354,7 @@ void RealTimeModel::DriverCall() {
   c.Push(static_cast<u8>(c.pc >> 8));
   c.Push(static_cast<u8>(c.pc));
   c.Push(static_cast<u8>((c.p & ~kFlagB) | kFlagU));
-  c.Push(mem_[1]);  // our driver keeps the bank it restores on the stack
+  c.Push(port_data_);  // our driver keeps the bank it restores on the stack
   const u16 ret = kDriverReturn - 1;
   c.Push(static_cast<u8>(ret >> 8));
   c.Push(static_cast<u8>(ret));
@@ -700,7 +362,7 @@ void RealTimeModel::DriverCall() {
   c.pc = play_;
   c.a = c.x = c.y = 0;
   mem_[1] = BankFor(play_);
-  PortWritten();
+  PortWritten(1);
   if (in_driver_ == 0) call_start_ = now_;
   ++in_driver_;
   now_ += 7;
@@ -710,7 +372,7 @@ void RealTimeModel::DriverCall() {
 void RealTimeModel::DriverReturn() {
   Cpu6502& c = *cpu_;
   mem_[1] = c.Pull();
-  PortWritten();
+  PortWritten(1);
   const u8 p = c.Pull();
   c.p = static_cast<u8>((p & ~(kFlagB | kFlagU)) | (c.p & (kFlagB | kFlagU)));
   const u8 lo = c.Pull();
@@ -721,37 +383,67 @@ void RealTimeModel::DriverReturn() {
   frame_used_ += 6;
 }
 
+void RealTimeModel::LatchNmi(u64 now) {
+  const u64 since = cia2_.LineSince(now);
+  if (since != kNever && since != nmi_low_since_) nmi_edge_at_ = since;
+  nmi_low_since_ = since;
+}
+
+bool RealTimeModel::NmiTakesSequence(u64 end) {
+  LatchNmi(end - 4);
+  if (nmi_edge_at_ == kNever || nmi_edge_at_ + 4 > end) return false;
+  nmi_edge_at_ = kNever;
+  return true;
+}
+
+std::uint16_t RealTimeBus::brk_vector(std::uint64_t end) {
+  sequence_end_ = end;
+  return machine().NmiTakesSequence(end) ? 0xFFFA : cpu_detail::kIrqVector;
+}
+
 void RealTimeModel::CheckInterrupts() {
   Cpu6502& c = *cpu_;
-  // NMI on a falling edge of CIA 2's output (every time it goes low, also when it was
-  // released and went low again since the last look); IRQ while CIA 1's or the VIC's is low.
-  // Either is taken once it has been low for kInterruptDelay cycles.
-  const u64 nmi_since = cia2_.LineSince(now_);
-  if (nmi_since != kNever && nmi_since != nmi_low_since_) nmi_edge_at_ = nmi_since;
-  nmi_low_since_ = nmi_since;
+  // NMI on a falling edge of CIA 2's output, latched when it comes (every time it goes low);
+  // IRQ while CIA 1's or the VIC's is low.
+  LatchNmi(now_);
   irq_since_ = std::min(cia1_.LineSince(now_), vic_.LineSince(now_));
-  const bool nmi_edge = nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_;
-  const bool irq = irq_since_ != kNever && irq_since_ + kInterruptDelay <= now_;
+  // The CPU samples the lines in the next-to-last cycle of an instruction: an interrupt is
+  // taken once its line has been low kInterruptDelay cycles at an instruction's end, one cycle
+  // more after a taken branch within its page, with I as the instruction sampled it, and not at
+  // the end of an interrupt sequence (the handler's first instruction samples again).
+  const bool samples = sequence_end_ != now_;
+  const u64 delay = kInterruptDelay + (branch_end_ == now_ ? 1 : 0);
+  const bool i_sampled = i_late_at_ == now_ ? i_was_set_ : (c.p & kFlagI) != 0;
+  const bool nmi = samples && nmi_edge_at_ != kNever && nmi_edge_at_ + delay <= now_;
+  const bool irq = samples && irq_since_ != kNever && irq_since_ + delay <= now_ && !i_sampled;
   const auto own_interrupt = [&] {
     if (!interrupted_ || c.sp >= interrupt_sp_) {
       interrupted_ = true;
       interrupt_sp_ = c.sp;
     }
   };
-  if (nmi_edge) {
+  if (nmi) {
     nmi_edge_at_ = kNever;
     own_interrupt();
     now_ = c.Interrupt(bus(), 0xFFFA, now_);
+    sequence_end_ = now_;
     frame_used_ += 7;
-  } else if (irq && !(c.p & kFlagI)) {
+  } else if (irq) {
     if (drive_ == Drive::kOwnInterrupt) {
       own_interrupt();
-      now_ = c.Interrupt(bus(), 0xFFFE, now_);
+      // An NMI that comes early in the sequence takes it over: the NMI's handler runs.
+      const u16 vector = NmiTakesSequence(now_ + 7) ? 0xFFFA : 0xFFFE;
+      now_ = c.Interrupt(bus(), vector, now_);
+      sequence_end_ = now_;
       frame_used_ += 7;
     } else {
       DriverCall();
     }
   }
+  // An interrupt due that this instruction end did not take is looked for again after the
+  // next instruction.
+  poll_next_ = (nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_) ||
+               (irq_since_ != kNever && irq_since_ + kInterruptDelay <= now_ && !(c.p & kFlagI));
 }
 
 void RealTimeModel::RunTo(u64 end) {
@@ -769,6 +461,7 @@ void RealTimeModel::RunTo(u64 end) {
       // 3-cycle instruction (a JMP or a taken branch to itself): on to the first of its ends
       // at or after the event.
       if (next > now_) now_ += (next - now_ + 2) / 3 * 3;
+      if (c.pc != kIdle && c.mem[c.pc] != 0x4C) branch_end_ = now_;  // a branch to itself
       if (c.pc == kIdle && drive_ == Drive::kOwnInterrupt && !tune_.rsid) {
         c.p &= static_cast<u8>(~kFlagI);  // a PSID's init returned: interrupts on
       }
@@ -812,12 +505,17 @@ void RealTimeModel::RunTo(u64 end) {
       // The stack holds Y, X and A of the entry, then P and the pc pushed by the BRK: its
       // address plus 2.
       const auto at = [&](unsigned above) { return c.mem[0x100 | ((c.sp + above) & 0xFF)]; };
-      const unsigned brk = (at(5) | at(6) << 8) - 2u;
+      const unsigned brk = ((at(5) | at(6) << 8) - 2u) & 0xFFFF;
+      if (!until_init_returns) {
+        brk_in_play_ = brk;
+        return;
+      }
       char text[8];
-      std::snprintf(text, sizeof text, "$%04X", brk & 0xFFFF);
-      Fault(msg::kBrkInInit, msg::kBrkInPlay, text, until_init_returns);
+      std::snprintf(text, sizeof text, "$%04X", brk);
+      Fault(msg::kBrkInInit, msg::kBrkInPlay, text, true);
     }
     if (c.pc == kDriverReturn && in_driver_ > 0) DriverReturn();
+    if (IsHostCall(c.pc)) return;
   }
 }
 
@@ -837,6 +535,7 @@ void RealTimeModel::RunFrame() {
   frame_used_ = 0;
   frame_end_ += kFrameCycles;
   RunTo(frame_end_);
+  if (brk_in_play_ != kNoBrk) return;
   if (in_driver_ > 0 && now_ - call_start_ > u64{kStuckPlayFrames} * kFrameCycles) {
     char text[80];
     std::snprintf(text, sizeof text, "$%04X has not returned for %u frames (pc $%04X)",

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI taken where the
-// 6510 takes them, CIA 1 and CIA 2 (timers and interrupt control with the chips' own delays,
-// ports and time of day that answer plausibly), the VIC-II as a clock (312 lines of 63 cycles,
-// the raster registers and the raster interrupt, and the bad lines that stop the CPU; sprite
-// fetches are left out), the SID's registers, 64 KB of RAM with the $01 port's banking, and a
+// 6510 takes them, CIA 1 and CIA 2 (cia.h), the VIC-II as a clock with its raster interrupt and
+// bad lines (vic.h), the SID's registers, 64 KB of RAM with the $01 port's banking, and a
 // small KERNAL stand-in of our own (interrupt entry and exit, the RAM vectors
-// $0314/$0316/$0318, the hardware vectors), no ROM image.
+// $0314/$0316/$0318, the hardware vectors), no ROM image. This model wires the chips to the
+// CPU: their interrupt outputs to its IRQ and NMI inputs, their registers into its memory.
 //
 //   siddump::RealTimeModel c64(tune);
 //   c64.Start(subtune, song_is_cia_timed);        // the environment the tune's header asks for
@@ -16,140 +15,31 @@
 #ifndef SIDDUMP_REAL_TIME_MODEL_H_
 #define SIDDUMP_REAL_TIME_MODEL_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "siddump/cia.h"
 #include "siddump/cpu/cpu6502.h"
 #include "siddump/gate_watch.h"
 #include "siddump/sid_registers.h"
 #include "siddump/tune.h"
+#include "siddump/vic.h"
 
 namespace siddump {
 
-inline constexpr std::uint32_t kLineCycles = 63;
-inline constexpr std::uint32_t kFrameLines = 312;
-inline constexpr std::uint32_t kFrameCycles = kLineCycles * kFrameLines;  // 19,656
 // The KERNAL's CIA 1 timer A value for 60 interrupts a second on a PAL machine.
 inline constexpr std::uint16_t kKernalTimerA = 0x4025;
-
-inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-
-// A bad line: a raster line of the display window ($30-$F7) whose low three bits equal the
-// y-scroll of $D011, while the screen is on ($D011 bit 4). The VIC pulls BA low at cycle 12 of
-// the line; the CPU stops at its next read and waits until the VIC has fetched the 40
-// characters in cycles 15-54, so the CPU loses 40 to 43 cycles: 43 where it was reading, as
-// it is in most cycles. Sprite fetches, which steal cycles as well, are left out.
-inline constexpr std::uint32_t kBadLineStop = 12;
-inline constexpr std::uint32_t kBadLineCycles = 43;
 
 // The 6510 takes an interrupt only at the end of an instruction, and only if the line was low
 // in the instruction's next-to-last cycle, where it samples it. An interrupt therefore follows
 // the first instruction that ends at least this many cycles after the line went low.
 inline constexpr std::uint64_t kInterruptDelay = 2;
-
-// One 6526. Time is the C64's cycle count; every access names it, and the chip catches up
-// from its last access by arithmetic, so a timer costs nothing between accesses.
-//
-// The chip's own delays, as the 6526 has them (a write lands in the cycle of its bus access):
-// - a start written in cycle t counts from cycle t+3, a stop lets the counter count through
-//   cycle t+2;
-// - a force load written in cycle t (or the high latch byte written to a stopped timer) loads
-//   the counter in cycle t+2, and the counter does not count in the cycle after a load;
-// - an underflow happens in the cycle in which the counter would reach 0: it reloads the
-//   latch there and holds it a cycle, so a running timer underflows every latch + 1 cycles
-//   (2 for a latch of 0 or 1) and never reads 0;
-// - the interrupt output goes low one cycle after the underflow (the 6526; the later 6526A
-//   has no such delay).
-class Cia {
- public:
-  std::uint8_t Read(unsigned reg, std::uint64_t now);  // reading the ICR ($0D) clears it
-  void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
-  // The chip's interrupt output: on once a flagged source is enabled in the mask, and on until
-  // the ICR is read (disabling the source again does not switch it off).
-  bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
-  // The cycle in which the output went on, when it is on at `now`; else kNever.
-  std::uint64_t LineSince(std::uint64_t now) {
-    Update(now);
-    return line_at_ <= now ? line_at_ : kNever;
-  }
-  // The earliest cycle after the last access at which the output may switch on; kNever when
-  // it is on already or no enabled source is running.
-  std::uint64_t NextEvent() const;
-
-  void Update(std::uint64_t now);
-
- private:
-  struct Timer {
-    std::uint16_t latch = 0xFFFF;
-    std::uint16_t counter = 0xFFFF;
-    std::uint8_t control = 0;  // bit 0 start, bit 3 one-shot, bits 5-6 input
-    // The cycles in which the counter may count: from start_at through stop_at.
-    std::uint64_t start_at = kNever;
-    std::uint64_t stop_at = kNever;
-    std::uint64_t load_at = kNever;  // a force load under way
-    std::uint64_t dead_at = kNever;  // the cycle after a load, which does not count
-    // Starts or stops the timer by a write in cycle `now`, and loads it two cycles later.
-    void Control(std::uint8_t value, std::uint64_t now);
-    // Counts the cycles (from, to] in which the timer counts cycles; returns the underflows
-    // and lowers `first_underflow` to the cycle of the first.
-    std::uint64_t Advance(std::uint64_t from, std::uint64_t to, std::uint64_t& first_underflow);
-    // Counts `n` clocks in the cycles first .. first + n - 1, none of them dead.
-    std::uint64_t Count(std::uint64_t first, std::uint64_t n, std::uint64_t& first_underflow);
-    // Applies a load due by `now` (a timer that does not count cycles).
-    void LoadBy(std::uint64_t now);
-    // Counts `n` underflows of the other timer (timer B counting timer A).
-    std::uint64_t CountEvents(std::uint64_t n);
-    // The first cycle after `from` with an underflow; kNever if none comes by itself.
-    std::uint64_t NextUnderflow(std::uint64_t from) const;
-  };
-  bool ACountsCycles() const { return (a_.control & 0x20) == 0; }
-  bool BCountsCycles() const { return (b_.control & 0x60) == 0; }
-  bool BCountsA() const { return (b_.control & 0x41) == 0x41; }
-  void Raise(std::uint8_t flags, std::uint64_t at);
-
-  Timer a_, b_;
-  std::uint8_t flags_ = 0;  // ICR bits 0-4 as raised
-  std::uint8_t mask_ = 0;
-  std::uint64_t line_at_ = kNever;      // the output goes on (ICR bit 7) in this cycle
-  std::array<std::uint8_t, 4> port_{};  // PRA, PRB, DDRA, DDRB
-  std::uint8_t serial_ = 0;
-  std::uint64_t last_ = 0;
-};
-
-// The VIC-II as the machine's clock: raster line and raster interrupt.
-class Vic {
- public:
-  std::uint8_t Read(unsigned reg, std::uint64_t now);
-  // Returns whether the write may move the next raster interrupt or bad line.
-  bool Write(unsigned reg, std::uint8_t value, std::uint64_t now);
-  bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
-  // The cycle in which the output went on (the raster line's start, or the enabling write),
-  // when it is on at `now`; else kNever.
-  std::uint64_t LineSince(std::uint64_t now) {
-    Update(now);
-    return (flags_ & mask_) != 0 ? line_at_ : kNever;
-  }
-  std::uint64_t NextEvent(std::uint64_t now) const;
-  void Update(std::uint64_t now);
-  static unsigned Line(std::uint64_t now) {
-    return static_cast<unsigned>(now / kLineCycles % kFrameLines);
-  }
-  // The first bad line at or after `now` (one whose stolen cycles have not ended by then) and
-  // after `after`: the cycle at which the VIC stops the CPU in it; kNever with the screen off.
-  std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const;
-
- private:
-  std::array<std::uint8_t, 0x40> regs_{};
-  unsigned compare_ = 0;    // raster compare line, 9 bits
-  std::uint8_t flags_ = 0;  // $D019 bits 0-3
-  std::uint8_t mask_ = 0;   // $D01A bits 0-3
-  std::uint64_t line_at_ = 0;
-  std::uint64_t last_ = 0;
-};
 
 class RealTimeModel;
 
@@ -168,9 +58,21 @@ class RealTimeBus {
   std::uint8_t read(std::uint16_t addr, std::uint64_t now);
   void write(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
   void i_cleared();
+  static constexpr bool kInterruptTiming = true;
+  void branch_in_page(std::uint64_t end) { branch_end_ = end; }
+  void i_late(bool was_set, std::uint64_t end);
+  std::uint16_t brk_vector(std::uint64_t end);
   bool trap(std::uint16_t pc) const;
   std::uint64_t deadline = 0;
   static constexpr unsigned trap_page = 0xDF;
+
+ protected:
+  // Where the last instruction moved the cycle in which the lines are sampled (see
+  // cpu_detail::TimesInterrupts): each holds the end cycle of the instruction that did.
+  std::uint64_t branch_end_ = kNever;  // a taken branch within its page
+  std::uint64_t i_late_at_ = kNever;   // CLI, SEI or PLP, which sampled with I as i_was_set_
+  bool i_was_set_ = false;
+  std::uint64_t sequence_end_ = kNever;  // an interrupt sequence (BRK, IRQ, NMI)
 
  private:
   RealTimeModel& machine();
@@ -196,8 +98,12 @@ class RealTimeModel : private RealTimeBus {
   Drive drive() const { return drive_; }
   bool init_limited() const { return init_limited_; }
 
-  // Runs to the end of the next frame. Throws Error on a JAM opcode.
+  // Runs to the end of the next frame. Throws Error on a JAM opcode, and on a BRK in a PSID's
+  // init. A BRK in a PSID's play routine ends the run there: brk_in_play() then gives its
+  // address, else kNoBrk.
   void RunFrame();
+  static constexpr std::uint32_t kNoBrk = 0x10000;
+  std::uint32_t brk_in_play() const { return brk_in_play_; }
 
   // The registers of SID chip `chip` (0 for the one at $D400, 1 and 2 for the chips that the
   // header adds) as last written, at the end of the frame.
@@ -214,8 +120,17 @@ class RealTimeModel : private RealTimeBus {
   std::uint64_t now() const { return now_; }
   std::uint64_t init_cycle_limit = 5'000'000;
 
-  // For tests: run to the given cycle (interrupts and idle as in RunFrame).
+  // For tests: run to the given cycle (interrupts and idle as in RunFrame). Returns early
+  // where pc reaches a host call.
   void RunTo(std::uint64_t end);
+
+  // For a host that runs whole C64 programs on the machine (a test bench): bytes of its own
+  // over the KERNAL stand-in, kept there across banking. Its routines may jump to the host
+  // calls, kHostCall to kHostCall + 15, where RunTo stops with pc on the call's address: the
+  // host acts for the routine and moves pc on (Cpu6502::Pull to return, say).
+  void PatchKernal(std::uint16_t address, std::span<const std::uint8_t> bytes);
+  static constexpr std::uint16_t kHostCall = 0xDF40;
+  static constexpr bool IsHostCall(std::uint16_t pc) { return (pc & 0xFFF0) == kHostCall; }
 
  private:
   friend class RealTimeBus;
@@ -234,11 +149,19 @@ class RealTimeModel : private RealTimeBus {
   std::uint8_t IoRead(std::uint16_t addr, std::uint64_t now);
   void HighWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
   void IoWrite(std::uint16_t addr, std::uint8_t value, std::uint64_t now);
-  void PortWritten();
+  // After a write to the 6510's port, $00 (reg 0) or $01 (reg 1): the banking, and $01's
+  // value for reading.
+  void PortWritten(unsigned reg);
   // 1 or 2 when `addr` lies in the registers of the header's second or third chip, else 0.
   int ExtraSid(std::uint16_t addr) const;
   void SidWrite(int chip, std::uint16_t addr, std::uint8_t value);
   void CheckInterrupts();
+  // Latches a falling edge of CIA 2's output that came by `now` (the CPU's NMI input latches
+  // the edge, whatever the chip does after it).
+  void LatchNmi(std::uint64_t now);
+  // Takes over an interrupt sequence ending at `end` with an NMI whose edge came at least 4
+  // cycles before its end (before its vector fetch): true, and the NMI is taken.
+  bool NmiTakesSequence(std::uint64_t end);
   void DriverCall();
   void DriverReturn();
   bool SelfLoop() const;
@@ -251,16 +174,20 @@ class RealTimeModel : private RealTimeBus {
   std::unique_ptr<Cpu6502> cpu_;
   std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
   std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
+  std::array<std::uint8_t, 0x2000> kernal_;          // the stand-in, with a host's patches
   std::array<std::array<std::uint8_t, 0x20>, tovarel::kMaxSidChips> sids_{};
   std::array<std::uint8_t, 0x400> color_{};
   Cia cia1_, cia2_;
   Vic vic_;
   bool extra_sids_ = false;  // the header declares a second or third SID
   bool kernal_visible_ = false;
+  std::uint8_t port_data_ = 0x37;    // $01 as last written
+  std::uint8_t port_levels_ = 0x37;  // the port's pins as last driven
   bool io_visible_ = false;
   std::uint64_t irq_since_ = kNever;      // the IRQ line is low since this cycle
   std::uint64_t nmi_low_since_ = kNever;  // CIA 2's output at the last look
   std::uint64_t nmi_edge_at_ = kNever;    // an NMI edge not yet taken
+  bool poll_next_ = false;  // an interrupt is due, but this instruction end does not sample it
   Drive drive_ = Drive::kOwnInterrupt;
   std::uint16_t play_ = 0;
   int in_driver_ = 0;             // nested play calls of our driver
@@ -271,6 +198,7 @@ class RealTimeModel : private RealTimeBus {
   bool interrupted_ = false;
   std::uint8_t interrupt_sp_ = 0;
   bool init_limited_ = false;
+  std::uint32_t brk_in_play_ = kNoBrk;
   std::uint64_t now_ = 0;
   std::uint64_t frame_end_ = 0;
   std::uint32_t frame_used_ = 0;
@@ -300,7 +228,7 @@ inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint
     m.HighWrite(addr, value, now - 1);
   } else {
     m.mem_[addr] = value;
-    if (addr < 2) m.PortWritten();
+    if (addr < 2) m.PortWritten(addr);
   }
 }
 
@@ -308,10 +236,18 @@ inline void RealTimeBus::i_cleared() {
   if (machine().irq_since_ != kNever) deadline = 0;
 }
 
+inline void RealTimeBus::i_late(bool was_set, std::uint64_t end) {
+  i_late_at_ = end;
+  i_was_set_ = was_set;
+  // An IRQ held off by I is taken after the instruction that follows a CLI: the run stops
+  // there to look.
+  if (was_set && machine().irq_since_ != kNever) deadline = std::min(deadline, end + 1);
+}
+
 inline bool RealTimeBus::trap(std::uint16_t pc) const {
   const RealTimeModel& m = machine();
   return pc == RealTimeModel::kIdle || (pc == RealTimeModel::kDriverReturn && m.in_driver_ > 0) ||
-         pc == RealTimeModel::kBrkTrap;
+         pc == RealTimeModel::kBrkTrap || RealTimeModel::IsHostCall(pc);
 }
 
 // Our KERNAL stand-in, $E000-$FFFF: what the machine shows there while the KERNAL is banked

@@ -60,6 +60,15 @@ void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middl
   w.Append(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
+// A BRK in the play routine that no vector of the tune's own takes: in the first frame a
+// fault, after frames of output the tune's end (a player that runs past its data once its
+// notes are done), which keeps the table so far and says where it ended.
+void BrkInPlay(std::uint16_t pc, std::uint64_t frame, std::ostream& err) {
+  if (frame == 0) throw Error(std::string(msg::kBrkInPlay) + "$" + Hex4(pc));
+  err << msg::kWarningPrefix << msg::kBrkInPlay << '$' << Hex4(pc) << msg::kBrkEndsA << frame
+      << msg::kBrkEndsB << '\n';
+}
+
 std::string_view DriveText(RealTimeModel::Drive drive) {
   switch (drive) {
     case RealTimeModel::Drive::kRaster:
@@ -85,6 +94,10 @@ void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia
   const std::uint64_t frames = std::uint64_t{o.first_frame} + o.frames();
   for (std::uint64_t frame = 0; frame < frames; ++frame) {
     c64->RunFrame();
+    if (c64->brk_in_play() != RealTimeModel::kNoBrk) {
+      BrkInPlay(static_cast<std::uint16_t>(c64->brk_in_play()), frame, err);
+      break;
+    }
     const unsigned gate_ons = gates.Take();  // none unless watched
     if (frame >= o.first_frame) {
       table.Frame(c64->sid(chip.index), c64->frame_cycles(), gate_ons);
@@ -139,7 +152,8 @@ void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const No
     if (r.end == CallEnd::kJam) throw Error(std::string(msg::kJamInPlay) + JamText(r));
     if (r.end == CallEnd::kLimit) throw Error(std::string(msg::kPlayLimit));
     if (r.end == CallEnd::kBrk && brk_is_fault) {
-      throw Error(std::string(msg::kBrkInPlay) + "$" + Hex4(r.pc));
+      BrkInPlay(r.pc, frame, err);
+      break;
     }
     used += r.cycles;
     if (used > budget) throw Error(std::string(msg::kCpuBudget));

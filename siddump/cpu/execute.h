@@ -50,7 +50,8 @@ struct Immediate {
 //   write(addr, value, now) accesses: those are RAM); `now` is the cycle count at the end of
 //                           the instruction, where its data access takes place within a cycle
 //                           or two
-//   i_cleared()             called after CLI, PLP or RTI left I clear
+//   i_cleared()             called after CLI, PLP or RTI left I clear (RTI alone under
+//                           kInterruptTiming, below)
 //   self_loop()             called, when kSelfLoops, after a JMP or a taken branch to its own
 //                           address (an endless wait that only an interrupt can leave)
 //   kDoubleWrite            read-modify-write instructions write the old value first, as the
@@ -106,6 +107,27 @@ template <typename Host>
 constexpr bool WatchesPort() {
   if constexpr (requires { Host::kPortWrites; }) {
     return Host::kPortWrites;
+  } else {
+    return false;
+  }
+}
+
+// A host with kInterruptTiming set is told what moves the cycle in which the 6510 samples its
+// interrupt lines, for the host that takes the interrupts (the CPU samples them in the
+// next-to-last cycle of every instruction and takes one after it):
+//   branch_in_page(end)      a taken branch that stays in its page: its 3 cycles sample the lines
+//                            where a 2-cycle instruction would, one cycle before the usual
+//   i_late(was_set, end)     CLI, SEI or PLP: they change I in their last cycle, after the
+//                            lines were sampled with the old I (was_set); RTI, which changes it
+//                            earlier, still calls i_cleared()
+//   brk_vector(end)          the vector BRK takes: $FFFE, or $FFFA where an NMI came in time
+//                            to take over the BRK's sequence
+// `end` is the cycle count at the end of the instruction. Other hosts have I take effect at
+// once, CLI and PLP call i_cleared(), and BRK takes $FFFE.
+template <typename Host>
+constexpr bool TimesInterrupts() {
+  if constexpr (requires { Host::kInterruptTiming; }) {
+    return Host::kInterruptTiming;
   } else {
     return false;
   }
@@ -445,7 +467,11 @@ struct Exec {
     const unsigned target =
         (next + static_cast<unsigned>(static_cast<std::int8_t>(op1()))) & 0xFFFF;
     // The offset moves the high byte by at most one, so it changes exactly when its bit 0 does.
-    cycles += 1 + (((next ^ target) >> 8) & 1);
+    const unsigned crossed = ((next ^ target) >> 8) & 1;
+    cycles += 1 + crossed;
+    if constexpr (TimesInterrupts<Host>()) {
+      if (!crossed) host.branch_in_page(cycles);
+    }
     pc = target;
     if constexpr (Host::kSelfLoops) {
       if (target == next - 2) host.self_loop();
@@ -655,9 +681,11 @@ struct Exec {
     } else if constexpr (m == "SEC") {
       c = 1;
     } else if constexpr (m == "CLI") {
+      if constexpr (TimesInterrupts<Host>()) host.i_late((id & kFlagI) != 0, cycles);
       id &= static_cast<u8>(~kFlagI);
-      host.i_cleared();
+      if constexpr (!TimesInterrupts<Host>()) host.i_cleared();
     } else if constexpr (m == "SEI") {
+      if constexpr (TimesInterrupts<Host>()) host.i_late((id & kFlagI) != 0, cycles);
       id |= kFlagI;
     } else if constexpr (m == "CLV") {
       v = 0;
@@ -673,8 +701,13 @@ struct Exec {
     } else if constexpr (m == "PLA") {
       set_nz(a = pull());
     } else if constexpr (m == "PLP") {
+      const bool was_set = (id & kFlagI) != 0;
       pull_p();
-      if (!(id & kFlagI)) host.i_cleared();
+      if constexpr (TimesInterrupts<Host>()) {
+        host.i_late(was_set, cycles);
+      } else if (!(id & kFlagI)) {
+        host.i_cleared();
+      }
       // Branches
     } else if constexpr (m == "BPL") {
       branch(!n_set());
@@ -719,7 +752,9 @@ struct Exec {
       push(static_cast<u8>(ret));
       push(static_cast<u8>(p() | kPushedBits));
       id |= kFlagI;  // the NMOS 6502 leaves D alone
-      pc = static_cast<u16>(read(kIrqVector) | read(kIrqVector + 1) << 8);
+      u16 vector = kIrqVector;
+      if constexpr (TimesInterrupts<Host>()) vector = host.brk_vector(cycles);
+      pc = static_cast<u16>(read(vector) | read(static_cast<u16>(vector + 1)) << 8);
     } else if constexpr (m == "RTI") {
       pull_p();
       const u8 lo = pull();

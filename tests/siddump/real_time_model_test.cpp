@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The real-time C64: the CIA's timers and interrupt control, the VIC's raster interrupt, the
-// NMI edge and the $01 banking, on the chips alone and as small programs on the machine.
+// The real-time C64 as small programs on the machine: interrupts, the CIA's delays as the CPU
+// sees them, the NMI edge, the $01 port, bad lines, the PSID driver. The chips alone are in
+// cia_test.cpp and vic_test.cpp.
 #include "siddump/real_time_model.h"
 
 #include <gtest/gtest.h>
@@ -17,143 +18,6 @@ namespace siddump {
 namespace {
 
 using test::Bytes;
-
-// --- CIA alone ------------------------------------------------------------------------------
-
-// Timer A with latch 100, started with a force load written in cycle 1000: the load lands in
-// cycle 1002, the counter holds it a cycle and counts from 1004; it underflows where it would
-// reach 0 (reloading, so 0 is never read) and pulls the interrupt line a cycle later.
-TEST(Cia, TimerUnderflowRaisesTheInterruptACycleLater) {
-  Cia cia;
-  cia.Write(0x04, 100, 0);
-  cia.Write(0x05, 0, 0);
-  cia.Write(0x0D, 0x81, 0);     // enable timer A's interrupt
-  cia.Write(0x0E, 0x11, 1000);  // start, force load
-  EXPECT_EQ(cia.NextEvent(), 1104u);
-  EXPECT_EQ(cia.Read(0x04, 1003), 100);
-  EXPECT_EQ(cia.Read(0x04, 1004), 99);
-  EXPECT_EQ(cia.Read(0x04, 1102), 1);
-  EXPECT_FALSE(cia.Interrupt(1103));
-  EXPECT_EQ(cia.Read(0x04, 1103), 100);  // reloaded from the latch
-  EXPECT_TRUE(cia.Interrupt(1104));
-  EXPECT_EQ(cia.LineSince(1104), 1104u);
-  EXPECT_EQ(cia.Read(0x04, 1104), 100);  // held for a cycle after the reload
-  EXPECT_EQ(cia.Read(0x04, 1105), 99);
-  // Reading the ICR names the source with bit 7 and clears it.
-  EXPECT_EQ(cia.Read(0x0D, 1106), 0x81);
-  EXPECT_FALSE(cia.Interrupt(1106));
-  EXPECT_EQ(cia.Read(0x0D, 1107), 0x00);
-  // Continuous: the next underflow one period (latch + 1) later.
-  EXPECT_EQ(cia.NextEvent(), 1205u);
-  EXPECT_FALSE(cia.Interrupt(1204));
-  EXPECT_TRUE(cia.Interrupt(1205));
-}
-
-// A start counts from the third cycle after its write, a stop lets two more cycles count.
-TEST(Cia, StartAndStopTakeEffectLate) {
-  Cia cia;
-  cia.Write(0x04, 200, 0);
-  cia.Write(0x05, 0, 0);       // a stopped timer's high byte loads the counter
-  cia.Write(0x0E, 0x01, 100);  // start
-  EXPECT_EQ(cia.Read(0x04, 102), 200);
-  EXPECT_EQ(cia.Read(0x04, 103), 199);
-  cia.Write(0x0E, 0x00, 110);  // stop: counts in 111 and 112
-  EXPECT_EQ(cia.Read(0x0E, 111) & 0x01, 0x00);
-  EXPECT_EQ(cia.Read(0x04, 112), 190);
-  EXPECT_EQ(cia.Read(0x04, 500), 190);
-}
-
-TEST(Cia, OneShotStopsAfterItsUnderflow) {
-  Cia cia;
-  cia.Write(0x04, 10, 0);
-  cia.Write(0x05, 0, 0);
-  cia.Write(0x0E, 0x19, 0);  // start, one-shot, force load: underflow in cycle 13
-  EXPECT_EQ(cia.Read(0x0D, 12) & 0x01, 0x00);
-  EXPECT_EQ(cia.Read(0x0D, 13) & 0x01, 0x01);
-  EXPECT_EQ(cia.Read(0x0E, 14) & 0x01, 0x00);  // stopped
-  EXPECT_EQ(cia.Read(0x04, 500), 10);          // holds the latch
-  EXPECT_EQ(cia.Read(0x0D, 500), 0x00);        // no second underflow
-}
-
-TEST(Cia, MaskedSourceFlagsWithoutInterrupt) {
-  Cia cia;
-  cia.Write(0x04, 10, 0);
-  cia.Write(0x05, 0, 0);
-  cia.Write(0x0E, 0x11, 0);            // underflows in cycles 13, 24, ... 101, 112
-  EXPECT_EQ(cia.NextEvent(), kNever);  // nothing enabled: no event to stop for
-  EXPECT_FALSE(cia.Interrupt(100));
-  EXPECT_EQ(cia.Read(0x0D, 100), 0x01);  // flagged, bit 7 clear
-  // Enabling a source that is already flagged pulls the line a cycle after the write.
-  EXPECT_FALSE(cia.Interrupt(105));
-  cia.Write(0x0D, 0x81, 110);
-  EXPECT_FALSE(cia.Interrupt(110));
-  EXPECT_TRUE(cia.Interrupt(111));
-}
-
-TEST(Cia, OutputStaysOnUntilTheIcrIsRead) {
-  Cia cia;
-  cia.Write(0x04, 10, 0);
-  cia.Write(0x05, 0, 0);
-  cia.Write(0x0D, 0x81, 0);
-  cia.Write(0x0E, 0x11, 0);
-  EXPECT_TRUE(cia.Interrupt(14));
-  cia.Write(0x0D, 0x01, 15);  // disabling the source does not release the line
-  EXPECT_TRUE(cia.Interrupt(16));
-  EXPECT_EQ(cia.Read(0x0D, 17), 0x81);
-  EXPECT_FALSE(cia.Interrupt(18));
-}
-
-TEST(Cia, TimerBCountsTimerAUnderflows) {
-  Cia cia;
-  cia.Write(0x04, 9, 0);  // A: underflows in cycles 12, 22, 32
-  cia.Write(0x05, 0, 0);
-  cia.Write(0x06, 2, 0);  // B: 3 underflows of A
-  cia.Write(0x07, 0, 0);
-  cia.Write(0x0D, 0x82, 0);  // only B's interrupt
-  cia.Write(0x0F, 0x51, 0);  // B: count A, start, force load
-  cia.Write(0x0E, 0x11, 0);
-  EXPECT_FALSE(cia.Interrupt(32));
-  EXPECT_TRUE(cia.Interrupt(33));
-  EXPECT_EQ(cia.Read(0x0D, 33), 0x83);
-}
-
-// --- VIC alone ------------------------------------------------------------------------------
-
-TEST(Vic, RasterRegistersFollowTheClock) {
-  Vic vic;
-  struct Case {
-    std::uint64_t cycle;
-    std::uint8_t d012, d011_bit7;
-  };
-  const Case cases[] = {
-      {0, 0, 0},
-      {62, 0, 0},
-      {63, 1, 0},
-      {255 * 63, 255, 0},
-      {256 * 63, 0, 0x80},
-      {311 * 63 + 62, 55, 0x80},
-      {kFrameCycles, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.cycle);
-    EXPECT_EQ(vic.Read(0x12, c.cycle), c.d012);
-    EXPECT_EQ(vic.Read(0x11, c.cycle) & 0x80, c.d011_bit7);
-  }
-}
-
-TEST(Vic, RasterInterruptAtTheLineAskedForAndAcknowledged) {
-  Vic vic;
-  vic.Write(0x11, 0x9B, 0);  // bit 8 of the compare line
-  vic.Write(0x12, 0x05, 0);  // line $105 = 261
-  vic.Write(0x1A, 0x01, 0);
-  EXPECT_EQ(vic.NextEvent(0), 261u * 63);
-  EXPECT_FALSE(vic.Interrupt(261 * 63 - 1));
-  EXPECT_TRUE(vic.Interrupt(261 * 63));
-  EXPECT_EQ(vic.Read(0x19, 261 * 63), 0xF1);
-  vic.Write(0x19, 0x01, 261 * 63 + 10);  // a 1 bit acknowledges
-  EXPECT_FALSE(vic.Interrupt(261 * 63 + 10));
-  EXPECT_EQ(vic.NextEvent(261 * 63 + 10), kFrameCycles + 261u * 63);
-}
 
 // --- Programs on the machine ----------------------------------------------------------------
 
@@ -305,19 +169,53 @@ TEST(C64, BankingByThePort) {
   }
 }
 
+// $01 reads the port's pins: outputs as written; inputs pulled up (bits 0-2, 4), drawn low
+// (bit 5, the cassette motor), or at the level they last had as outputs (bits 3, 6, 7).
+TEST(C64, PortReadsItsPins) {
+  struct Case {
+    const char* name;
+    std::uint8_t first_data;  // written with all bits outputs
+    std::uint8_t ddr;
+    std::uint8_t data;
+    std::uint8_t read;
+  };
+  const Case cases[] = {
+      {"as after a reset", 0x37, 0x2F, 0x37, 0x37},
+      {"outputs low, bit 4 pulled up", 0x37, 0x2F, 0x00, 0x10},
+      {"all inputs, last driven high", 0xFF, 0x00, 0x00, 0xDF},
+      {"all inputs, last driven low", 0x00, 0x00, 0xFF, 0x17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tune t;
+    const auto c64 = Place({Cat({kSei,
+                                 Sta(0x0000, 0xFF),
+                                 Sta(0x0001, c.first_data),
+                                 Sta(0x0000, c.ddr),
+                                 Sta(0x0001, c.data),
+                                 {0xA5, 0x01, 0x85, 0x04, 0xA5, 0x00, 0x85, 0x05}}),  // reads
+                            {}},
+                           t);
+    c64->RunTo(2000);
+    EXPECT_EQ(c64->cpu().mem[0x04], c.read);
+    EXPECT_EQ(c64->cpu().mem[0x05], c.ddr);  // the direction register reads as written
+  }
+}
+
 // The CIA's and the CPU's own delays, as byte programs. Each row sets timer A of CIA 1 (or, for
 // NMI rows, CIA 2) to a latch and runs its code; the two values it leaves at $0004 and $0005
 // are those a PAL C64 leaves (checked against a cycle-exact emulation, libsidplayfp 2.4, with
-// our KERNAL stand-in). Timer rows read the counter 4 and 12 cycles after the write to the
-// control register. Interrupt rows start the timer, run a filler until the interrupt and read
-// the counter first thing in the handler: the value tells the cycles from the underflow to the
-// read, which vary with where the filler's instructions end.
+// our KERNAL stand-in; the statuses pushed too). Timer rows read the counter 4 and 12 cycles after
+// the write to the control register. Interrupt rows start the timer, run a filler until the
+// interrupt and read the counter first thing in the handler: the value tells the cycles from the
+// underflow to the read, which vary with where the filler's instructions end.
 struct DelayCase {
   const char* name;
   bool nmi;
   std::uint8_t latch;
   Bytes code;         // after the latch is set
   std::uint8_t read;  // at $0004
+  int pushed_p = -1;  // the status the interrupt pushed (at $0005), where the case looks at it
 };
 
 void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
@@ -332,7 +230,10 @@ Bytes Repeat(const Bytes& code, int times) {
   return all;
 }
 const Bytes kNops = Repeat({0xEA}, 120);
-const Bytes kIncs = Repeat({0xEE, 0x00, 0x20}, 40);  // INC $2000, 6 cycles each
+const Bytes kIncs = Repeat({0xEE, 0x00, 0x20}, 40);      // INC $2000, 6 cycles each
+const Bytes kBranches = Repeat({0xD0, 0x00}, 60);        // BNE +0, taken: Z is clear
+const Bytes kSeiCli = Repeat({0x78, 0x58}, 40);          // SEI; CLI
+const Bytes kIcrReads = Repeat({0xAD, 0x0D, 0xDD}, 40);  // LDA $DD0D
 const Bytes kIrqStart = Cat({Sta(0xDC0D, 0x81), Sta(0xDC0E, 0x11), kCli});
 const Bytes kNmiStart = Cat({Sta(0xDD0D, 0x81), Sta(0xDD0E, 0x11)});
 
@@ -346,10 +247,14 @@ TEST_P(CiaDelays, ValuesAsOnTheChip) {
   const std::uint8_t lo = static_cast<std::uint8_t>(timer),
                      hi = static_cast<std::uint8_t>(timer >> 8);
   const Bytes irq_handler = {0xAD, lo,   hi,   0x8D, 0x04, 0x00,   // LDA timer; STA $0004
+                             0xBA, 0xBD, 0x04, 0x01,               // TSX; LDA $0104,X
+                             0x8D, 0x05, 0x00,                     // STA $0005: the pushed P
                              0xA9, 0x7F, 0x8D, 0x0D, 0xDC,         // LDA #$7F; STA $DC0D
                              0xAD, 0x0D, 0xDC, 0x4C, 0x81, 0xEA};  // LDA $DC0D; JMP $EA81
   const Bytes nmi_handler = {0x48, 0x8A, 0x48, 0x98, 0x48,         // PHA TXA PHA TYA PHA
                              0xAD, lo,   hi,   0x8D, 0x04, 0x00,   // LDA timer; STA $0004
+                             0xBA, 0xBD, 0x04, 0x01,               // TSX; LDA $0104,X
+                             0x8D, 0x05, 0x00,                     // STA $0005: the pushed P
                              0xA9, 0x00, 0x8D, 0x0E, 0xDD,         // LDA #0; STA $DD0E
                              0xAD, 0x0D, 0xDD,                     // LDA $DD0D
                              0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40};  // PLA TAY PLA TAX PLA RTI
@@ -357,6 +262,9 @@ TEST_P(CiaDelays, ValuesAsOnTheChip) {
   const auto c64 = Place({Cat({setup, c.code}), c.nmi ? nmi_handler : irq_handler}, t);
   c64->RunTo(5000);
   EXPECT_EQ(c64->cpu().mem[0x04], c.read);
+  if (c.pushed_p >= 0) {
+    EXPECT_EQ(c64->cpu().mem[0x05], c.pushed_p);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,7 +294,31 @@ INSTANTIATE_TEST_SUITE_P(
         DelayCase{"NMI in JMP *, latch 100", true, 100, kNmiStart, 68},
         DelayCase{"NMI in JMP *, latch 101", true, 101, kNmiStart, 67},
         DelayCase{"NMI in INC abs, latch 100", true, 100, Cat({kNmiStart, kIncs}), 65},
-        DelayCase{"NMI in INC abs, latch 102", true, 102, Cat({kNmiStart, kIncs}), 69}),
+        DelayCase{"NMI in INC abs, latch 102", true, 102, Cat({kNmiStart, kIncs}), 69},
+        // A taken branch within its page samples the lines a cycle early, where a 2-cycle
+        // instruction would: an interrupt that comes in its last two cycles waits for the
+        // next instruction. Also in a branch to itself.
+        DelayCase{"IRQ in BNE +0, latch 102", false, 102, Cat({kIrqStart, kBranches}), 0x3A},
+        DelayCase{"IRQ in BNE +0, latch 105", false, 105, Cat({kIrqStart, kBranches}), 0x3D},
+        DelayCase{"NMI in BNE +0, latch 100", true, 100, Cat({kNmiStart, kBranches}), 0x41},
+        DelayCase{"NMI in BNE +0, latch 103", true, 103, Cat({kNmiStart, kBranches}), 0x44},
+        DelayCase{"IRQ in BNE *, latch 102", false, 102, Cat({kIrqStart, {0xD0, 0xFE}}), 0x3A},
+        DelayCase{"NMI in BNE *, latch 100", true, 100, Cat({kNmiStart, {0xD0, 0xFE}}), 0x41},
+        // SEI and CLI change I after the lines were sampled: an IRQ that comes in time for a
+        // SEI is taken after it, with I set on the stack; one held off by I is taken after
+        // the instruction that follows the CLI.
+        DelayCase{"IRQ in SEI CLI, latch 100", false, 100, Cat({kIrqStart, kSeiCli}), 0x38, 0x24},
+        DelayCase{"IRQ in SEI CLI, latch 101", false, 101, Cat({kIrqStart, kSeiCli}), 0x3A, 0x24},
+        DelayCase{"IRQ in SEI CLI, latch 102", false, 102, Cat({kIrqStart, kSeiCli}), 0x3C, 0x24},
+        DelayCase{"IRQ in SEI CLI, latch 104", false, 104, Cat({kIrqStart, kSeiCli}), 0x3C, 0x24},
+        // The NMI input latches the edge of CIA 2's output: reads of $DD0D right after it
+        // releases the output, and the NMI is still taken.
+        DelayCase{"NMI in LDA $DD0D, latch 100", true, 100, Cat({kNmiStart, kIcrReads}), 0x41},
+        DelayCase{"NMI in LDA $DD0D, latch 102", true, 102, Cat({kNmiStart, kIcrReads}), 0x45,
+                  0xA4},
+        DelayCase{"NMI in LDA $DD0D, latch 103", true, 103, Cat({kNmiStart, kIcrReads}), 0x47,
+                  0xA4},
+        DelayCase{"NMI in LDA $DD0D, latch 104", true, 104, Cat({kNmiStart, kIcrReads}), 0x45}),
     [](const testing::TestParamInfo<DelayCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) {

@@ -42,14 +42,17 @@ const std::set<std::string> kInitZeroCalledAsIs = {"f1_simulator"};
 // silent table; ours refuses it (we have no BASIC interpreter). Checked on its own below.
 const std::set<std::string> kBasicPrograms = {"c_prg_ex01_basic"};
 
-// Tables that the reference went on with where ours stops with an error; the lines before it
-// are the same. The play routine runs into a BRK, which the reference took for a return (song 2
-// of monty_on_the_run, whose player reaches the zero byte at $800C once its data is done, at
-// frame 664 and every other frame after it). A tune with play address 0 whose init set no
-// interrupt vector (f1_simulator with its init called as is) has no play routine: the reference
-// called $0000 every frame and printed a silent table, ours ends after the headings.
+// Tables that the reference went on with where ours stops; the lines before are the same.
+// The play routine runs into a BRK, which the reference took for a return and played on (song
+// 2 of monty_on_the_run, whose player reaches the zero byte at $800C once its data is done, at
+// frame 664 and every other frame after it): ours ends the table there with a warning.
+const std::map<std::string, std::string> kEndsAtBrk = {
+    {"monty_on_the_run.a1.t20.txt",
+     "CPU executed BRK in playroutine at $800C in frame 664; the table ends there"}};
+// A tune with play address 0 whose init set no interrupt vector (f1_simulator with its init
+// called as is) has no play routine: the reference called $0000 every frame and printed a
+// silent table, ours ends after the headings with an error.
 const std::map<std::string, std::string> kEndsWithError = {
-    {"monty_on_the_run.a1.t20.txt", "CPU executed BRK in playroutine at $800C"},
     {"f1_simulator.a0.t60.txt",
      "no play routine: play address 0, and init set no interrupt vector ($0314 or $FFFE)"}};
 
@@ -151,14 +154,18 @@ TEST_P(ReferenceTable, SameLines) {
   test::DumpResult r = DumpFile(sid, args);
   ASSERT_TRUE(r.err.starts_with(header_warnings)) << r.err;
   r.err.erase(0, header_warnings.size());
-  const auto brk = kEndsWithError.find(t.file);
-  if (brk != kEndsWithError.end()) {
+  if (const auto error = kEndsWithError.find(t.file); error != kEndsWithError.end()) {
     ASSERT_EQ(r.status, 1);
-    const std::string error = "Error: " + brk->second + "\n";
-    ASSERT_TRUE(r.err.ends_with(error)) << r.err;
-    r.err.erase(r.err.size() - error.size());
+    const std::string said = "Error: " + error->second + "\n";
+    ASSERT_TRUE(r.err.ends_with(said)) << r.err;
+    r.err.erase(r.err.size() - said.size());
   } else {
     ASSERT_EQ(r.status, 0) << r.err;
+  }
+  if (const auto brk = kEndsAtBrk.find(t.file); brk != kEndsAtBrk.end()) {
+    const std::string warning = "Warning: " + brk->second + "\n";
+    ASSERT_TRUE(r.err.ends_with(warning)) << r.err;
+    r.err.erase(r.err.size() - warning.size());
   }
   const std::vector<std::string> got = test::Lines(r.out);
 
@@ -176,7 +183,7 @@ TEST_P(ReferenceTable, SameLines) {
                " (-k<n> shows chip n)\n";
   }
   // Where there is no play routine, ours names no new play address.
-  const bool noPlay = brk != kEndsWithError.end() && brk->second.starts_with("no play");
+  const bool noPlay = kEndsWithError.contains(t.file);
   for (auto it = want.begin(); it != heading; ++it) {
     if (noPlay && it->starts_with("New play address")) continue;
     if (it->starts_with("Warning: ") || it->starts_with("New play address")) {
@@ -192,7 +199,7 @@ TEST_P(ReferenceTable, SameLines) {
   EXPECT_EQ(r.err, warnings);
 
   const std::size_t offset = static_cast<std::size_t>(heading - want.begin());
-  if (brk != kEndsWithError.end()) {
+  if (kEndsAtBrk.contains(t.file) || kEndsWithError.contains(t.file)) {
     ASSERT_LT(got.size() - 5, want.size() - offset) << "number of lines from the headings on";
   } else {
     ASSERT_EQ(got.size() - 5, want.size() - offset) << "number of lines from the headings on";

@@ -147,6 +147,31 @@ TEST(Run, BrkWithTheTunesOwnVectorsIsNoFault) {
   }
 }
 
+// A BRK in the play routine after frames of output is the tune's end: the table keeps the
+// frames before it, one warning names the frame and the address, and the dump succeeds. (In
+// the first frame it is a fault: the BadFile cases.)
+TEST(Run, BrkAfterFramesOfOutputEndsTheTable) {
+  const Bytes program = {
+      0xE6, 0x02,  // $1000 play: INC $02
+      0xA5, 0x02,  // LDA $02
+      0xC9, 0x04,  // CMP #4
+      0xD0, 0x01,  // BNE +1: past the BRK until the fourth call
+      0x00,        // $1008 BRK
+      0x60,        // RTS
+      0x60,        // $100A init: RTS
+  };
+  const TempFile f(MakePsid(0x1000, 0x100A, 0x1000, program));
+  for (const char* model : {"-r0", "-r1"}) {
+    SCOPED_TRACE(model);
+    const test::DumpResult r = Dump({f.path(), "-t1", model});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "Warning: CPU executed BRK in playroutine at $1008 in frame 3; the table ends "
+              "there\n");
+    EXPECT_EQ(Lines(r.out).size(), 7u + 3u);
+  }
+}
+
 // The per-frame model banks $D000-$DFFF by the $01 port as a C64 does: with the I/O area out,
 // a write there reaches the RAM under it and no SID register.
 TEST(Run, PerFrameBankingByThePort) {

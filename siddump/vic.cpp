@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "siddump/vic.h"
+
+namespace siddump {
+
+namespace {
+
+using u8 = std::uint8_t;
+using u64 = std::uint64_t;
+
+// Registers.
+constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask = 0x1A;
+
+}  // namespace
+
+void Vic::Update(u64 now) {
+  if (now <= last_) return;
+  // Did a line start at the compare line in (last_, now]? Lines start every 63 cycles, the
+  // compare line once in every 19,656.
+  if (compare_ < kFrameLines) {
+    const u64 phase = u64{compare_} * kLineCycles;
+    // The first start of the compare line after last_.
+    const u64 frames = last_ < phase ? 0 : (last_ - phase) / kFrameCycles + 1;
+    const u64 start = phase + frames * kFrameCycles;
+    if (start <= now) {
+      if (!(flags_ & mask_ & 0x01)) line_at_ = start;
+      flags_ |= 0x01;
+    }
+  }
+  last_ = now;
+}
+
+u64 Vic::NextEvent(u64 now) const {
+  if (!(mask_ & 0x01) || compare_ >= kFrameLines) return kNever;
+  const u64 phase = u64{compare_} * kLineCycles;
+  const u64 frames = now < phase ? 0 : (now - phase) / kFrameCycles + 1;
+  return phase + frames * kFrameCycles;
+}
+
+u64 Vic::NextBadLine(u64 now, u64 after) const {
+  const u8 control = regs_[kControl1];
+  if ((control & 0x10) == 0) return kNever;
+  constexpr unsigned kFirst = 0x30, kLast = 0xF7;
+  const unsigned scroll = control & 7u;
+  // From the line under way unless its stolen cycles are over.
+  u64 line = now / kLineCycles;
+  if (now % kLineCycles >= kBadLineStop + kBadLineCycles) ++line;
+  for (int tries = 0; tries < 64; ++tries) {
+    const unsigned in_frame = static_cast<unsigned>(line % kFrameLines);
+    if (in_frame < kFirst) {
+      line += kFirst - in_frame;
+    } else if (in_frame > kLast) {
+      line += kFrameLines - in_frame + kFirst;
+    } else if ((in_frame & 7u) != scroll) {
+      line += (scroll - in_frame) & 7u;
+    } else {
+      const u64 stop = line * kLineCycles + kBadLineStop;
+      if (stop > after) return stop;
+      ++line;
+    }
+  }
+  return kNever;
+}
+
+u8 Vic::Read(unsigned reg, u64 now) {
+  switch (reg) {
+    case kControl1:
+      return static_cast<u8>((regs_[kControl1] & 0x7F) | ((Line(now) & 0x100) ? 0x80 : 0));
+    case kRaster:
+      return static_cast<u8>(Line(now));
+    case kIrqFlags:
+      Update(now);
+      return static_cast<u8>(flags_ | 0x70 | ((flags_ & mask_) ? 0x80 : 0));
+    case kIrqMask:
+      return static_cast<u8>(mask_ | 0xF0);
+    case 0x1E:
+    case 0x1F:
+      return 0;  // no sprite collisions
+    default:
+      return reg >= 0x2F ? 0xFF : regs_[reg];
+  }
+}
+
+bool Vic::Write(unsigned reg, u8 value, u64 now) {
+  if (reg != kControl1 && reg != kRaster && reg != kIrqFlags && reg != kIrqMask) {
+    regs_[reg] = value;  // colours, sprites, memory pointers: stored for reading back
+    return false;
+  }
+  Update(now);
+  switch (reg) {
+    case kControl1: {
+      // Bit 7 is the compare line's bit 8; bit 4 switches the screen, and with it the bad
+      // lines, whose rows the y-scroll in bits 0-2 picks.
+      const u8 changed = regs_[reg] ^ value;
+      regs_[reg] = value;
+      compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
+      return (changed & 0x90) != 0 || ((value & 0x10) && (changed & 0x07));
+    }
+    case kRaster: {
+      const unsigned before = compare_;
+      compare_ = (compare_ & 0x100) | value;
+      return compare_ != before;
+    }
+    case kIrqFlags:
+      flags_ &= static_cast<u8>(~value);  // 1 bits acknowledge
+      return true;
+    default:  // kIrqMask
+      if ((flags_ & mask_) == 0) line_at_ = now;
+      mask_ = value & 0x0F;
+      return true;
+  }
+}
+
+}  // namespace siddump

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// The VIC-II of a PAL C64 as far as a tune can tell: the machine's clock (312 raster lines of
+// 63 cycles), the raster registers and the raster interrupt, and the bad lines that stop the
+// CPU. Sprite fetches, which steal cycles as well, are left out.
+//
+//   siddump::Vic vic;
+//   vic.Write(0x12, 0x80, now);          // raster interrupt at line $80
+//   vic.Write(0x1A, 0x01, now);          // enabled
+//   if (vic.Interrupt(later)) vic.Write(0x19, 0x01, later);  // acknowledged
+//
+// Time is the C64's cycle count, as for the CIA: the chip catches up from its last access by
+// arithmetic.
+#ifndef SIDDUMP_VIC_H_
+#define SIDDUMP_VIC_H_
+
+#include <array>
+#include <cstdint>
+
+#include "siddump/cia.h"  // kNever
+
+namespace siddump {
+
+inline constexpr std::uint32_t kLineCycles = 63;
+inline constexpr std::uint32_t kFrameLines = 312;
+inline constexpr std::uint32_t kFrameCycles = kLineCycles * kFrameLines;  // 19,656
+
+// A bad line: a raster line of the display window ($30-$F7) whose low three bits equal the
+// y-scroll of $D011, while the screen is on ($D011 bit 4). The VIC pulls BA low at cycle 12 of
+// the line; the CPU stops at its next read and waits until the VIC has fetched the 40
+// characters in cycles 15-54, so the CPU loses 40 to 43 cycles: 43 where it was reading, as
+// it is in most cycles. Sprite fetches, which steal cycles as well, are left out.
+inline constexpr std::uint32_t kBadLineStop = 12;
+inline constexpr std::uint32_t kBadLineCycles = 43;
+
+// The VIC-II as the machine's clock: raster line and raster interrupt.
+class Vic {
+ public:
+  std::uint8_t Read(unsigned reg, std::uint64_t now);
+  // Returns whether the write may move the next raster interrupt or bad line.
+  bool Write(unsigned reg, std::uint8_t value, std::uint64_t now);
+  bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
+  // The cycle in which the output went on (the raster line's start, or the enabling write),
+  // when it is on at `now`; else kNever.
+  std::uint64_t LineSince(std::uint64_t now) {
+    Update(now);
+    return (flags_ & mask_) != 0 ? line_at_ : kNever;
+  }
+  std::uint64_t NextEvent(std::uint64_t now) const;
+  void Update(std::uint64_t now);
+  static unsigned Line(std::uint64_t now) {
+    return static_cast<unsigned>(now / kLineCycles % kFrameLines);
+  }
+  // The first bad line at or after `now` (one whose stolen cycles have not ended by then) and
+  // after `after`: the cycle at which the VIC stops the CPU in it; kNever with the screen off.
+  std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const;
+
+ private:
+  std::array<std::uint8_t, 0x40> regs_{};
+  unsigned compare_ = 0;    // raster compare line, 9 bits
+  std::uint8_t flags_ = 0;  // $D019 bits 0-3
+  std::uint8_t mask_ = 0;   // $D01A bits 0-3
+  std::uint64_t line_at_ = 0;
+  std::uint64_t last_ = 0;
+};
+
+}  // namespace siddump
+
+#endif  // SIDDUMP_VIC_H_
