@@ -483,13 +483,29 @@ void AddVibratos(std::uint8_t note, std::vector<Candidate>& out) {
 // low one with its modulator at the lowest multiplier, which gives a dull thud.
 InstrumentBytes DrumInstrument(bool low) {
   InstrumentBytes b = MakeInstrument({WaveClass::kNoise, 0x08, 0x08});
-  b[slot::kCarAttackDecay] = low ? 0xF6 : 0xF7;
+  b[slot::kCarAttackDecay] = low ? 0xF8 : 0xF9;
   b[slot::kCarSustainRelease] = 0xF7;  // sustain level 15: silent once decayed
   b[slot::kModAttackDecay] = 0xF6;
   b[slot::kModSustainRelease] = 0xF7;
   b[slot::kCarCharacter] = static_cast<std::uint8_t>(b[slot::kCarCharacter] & 0xDF);
   if (low)
     b[slot::kModCharacter] = static_cast<std::uint8_t>((b[slot::kModCharacter] & 0xF0) | 0x01);
+  return b;
+}
+// The tonal drum: a sine carrier that dies away while the key is held, its pitch clear, and a
+// modulator fed back at full strength that dies at once, the noise of the drum's attack.
+InstrumentBytes TonalDrumInstrument() {
+  InstrumentBytes b = MakeInstrument({WaveClass::kTriangle, 0x08, 0x08});
+  b[slot::kModCharacter] = 0x02;  // no sustain, factor 2 (the doubled 1)
+  b[slot::kCarCharacter] = 0x02;
+  b[slot::kModLevel] = 0x10;
+  b[slot::kModAttackDecay] = 0xF9;  // the noise: gone within some 50 ms
+  b[slot::kModSustainRelease] = 0xFF;
+  b[slot::kCarAttackDecay] = 0xF7;  // 96 dB in some 600 ms: a hit, not a held note
+  b[slot::kCarSustainRelease] = 0xF7;
+  b[slot::kModWaveform] = 0x00;
+  b[slot::kCarWaveform] = 0x00;
+  b[slot::kConnection] = 0x0E;
   return b;
 }
 // The frames after a drum's noise in which a pitched sweep still belongs to it.
@@ -557,17 +573,18 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
         const bool low = SidPitch(frames[*drumLine].frequency) < kLowDrumBelow;
         cell.setNote = true;
         cell.note = low ? kLowDrumNote : kHighDrumNote;
-        // A drum whose noise turns into a pitched sweep (a tom, a kick) starts on the sweep's
-        // first semitone, which its slide then follows.
+        cell.instrument = low ? plan.lowDrum : plan.highDrum;
+        // A drum whose noise turns into a pitched sweep (a tom, a kick) is the tonal drum,
+        // started on the sweep's first semitone, which its slide then follows.
         for (std::size_t line = *drumLine + 1;
              line <= *drumLine + kDrumSweepFrames && line < frames.size(); ++line) {
           if (frames[line].gateOn || !(frames[line].control & kGateBit)) break;
           if (Pitched(frames[line])) {
             cell.note = NoteByteOf(SidPitch(frames[line].frequency), tuning);
+            cell.instrument = plan.tonalDrum;
             break;
           }
         }
-        cell.instrument = low ? plan.lowDrum : plan.highDrum;
         ++plan.drumsWritten;
         rs.note = cell.note;
         rs.drum = true;
@@ -856,9 +873,14 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
   if (instruments.options.instruments || options.drums) {
     plan.block = instruments.block;
     plan.block.resize(slot::kBlockSize, 0);
-    if (options.drums && nextSlot + 1 <= slot::kSlots) {
+    if (options.drums && nextSlot + 2 <= slot::kSlots) {
       plan.lowDrum = static_cast<std::uint8_t>(nextSlot++);
       plan.highDrum = static_cast<std::uint8_t>(nextSlot++);
+      plan.tonalDrum = static_cast<std::uint8_t>(nextSlot++);
+      const InstrumentBytes tonal = TonalDrumInstrument();
+      std::copy(
+          tonal.begin(), tonal.end(),
+          plan.block.begin() + static_cast<std::ptrdiff_t>((plan.tonalDrum - 1u) * slot::kSize));
       const InstrumentBytes low = DrumInstrument(true), high = DrumInstrument(false);
       std::copy(
           low.begin(), low.end(),

@@ -100,7 +100,9 @@ struct EffectPlan {
   // and new attacks where a pitch jumps too far for a slide without a gate.
   std::uint32_t caughtNotes = 0, restartNotes = 0;
   std::uint32_t drumHits = 0, drumsWritten = 0;
-  std::uint8_t lowDrum = 0, highDrum = 0;  // their instruments (0 without drums)
+  // Their instruments (0 without drums): noise, low and high by its frequency, and a tonal
+  // drum for noise that turns into a pitched sweep.
+  std::uint8_t lowDrum = 0, highDrum = 0, tonalDrum = 0;
   // With effects: the frames where a voice sounds a pitched waveform, and those where its
   // channel, as the tracker's player plays the plan, is on the voice's semitone.
   std::uint32_t pitchedFrames = 0, pitchKept = 0;

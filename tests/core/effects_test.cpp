@@ -219,7 +219,8 @@ TEST(Effects, DrumsUseTheirOwnInstruments) {
   // The tone after the noise is the drum's: instrument 1 is its note-rule sound, the drums
   // come after it.
   EXPECT_EQ(plan.lowDrum, instruments.instruments.size() + 1);
-  EXPECT_EQ(plan.rows[0][0].instrument, plan.lowDrum);
+  // Its noise turns into a falling tone: the tonal drum.
+  EXPECT_EQ(plan.rows[0][0].instrument, plan.tonalDrum);
 }
 
 TEST(Effects, WithoutOptionsTheModuleIsUnchanged) {
