@@ -182,6 +182,15 @@ void StartRow(Channel& ch, std::uint8_t note, std::uint8_t effect, std::uint8_t 
   }
   ch.effect = kNone;
   ch.value = 0;
+  // A row without a vibrato sets the vibrato's position back to its start, so a vibrato
+  // begins on the downward swing from the note.
+  if (effect != kVibrato) ch.vibPos = 0;
+  // A row without an arpeggio after one puts the arpeggio's note back (unless its cycle
+  // stopped there) and leaves the cycle at its second step.
+  if (!(effect == kArpeggio && value != 0) && ch.arpNote != 0 && ch.arpState != 1) {
+    ch.arpState = 1;
+    ch.base = ch.out = Tuned(opl_freq::NoteFreq(ch.arpNote), fineTune);
+  }
   const bool hasNote = note >= 1 && note <= kTopNote;
   const bool porta = effect == kTonePortamento && (value != 0 || note != 0);
   if (effect == kArpeggio && value != 0) {
@@ -468,8 +477,8 @@ void AddCandidates(const Channel& ch, std::uint8_t note, bool attack, const RowT
 
 // Vibrato: a swing around the note, tried at every speed and depth (the player's vibrato
 // runs through 64 steps of its position, `speed` a tick, and moves the frequency number by up
-// to depth * 255 / 128; its phase runs on from the channel's last vibrato and rarely meets
-// the voice's, so no one reading of the frames finds the best).
+// to depth * 255 / 128; its position starts again after a row without one, and runs on over
+// rows that keep it).
 void AddVibratos(std::uint8_t note, std::vector<Candidate>& out) {
   for (int speed = 1; speed < 16; ++speed) {
     for (int depth = 1; depth < 16; ++depth) {

@@ -166,11 +166,19 @@ class A2tChannelPlayer {
       lastValue_ = value_;
     }
     effect_ = -1;
+    // A row without a vibrato starts the vibrato's position again; one without an arpeggio
+    // after one plays the arpeggio's note again, unless its cycle stopped on it.
+    if (fx != 0x07) vibPos_ = 0;
     if (ins != 0 && ins != instrument_) {
       instrument_ = ins;
       t.instrumentChanged = true;
     } else if (ins != 0) {
       instrument_ = ins;
+    }
+    // The arpeggio's note plays with the fine tune of the row's instrument.
+    if (!(fx == 0x00 && val != 0) && arpNote_ != 0 && arpState_ != 1) {
+      arpState_ = 1;
+      base_ = out_ = WithTune(NoteFreq(arpNote_ - 1));
     }
     const bool plainNote = note >= 1 && note <= 97;
     const bool porta = fx == 0x05;
