@@ -105,7 +105,7 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
           << ",\"fine_tune\":" << int{x.fineTune} << "}";
     }
     if (e.effects != nullptr && e.effects->options.drums) {
-      out << ",\"drum_hits\":" << e.effects->drumHits
+      out << ",\"drum_rows\":" << e.effects->drumHits
           << ",\"drums_written\":" << e.effects->drumsWritten;
     }
     out << "}\n";
@@ -171,8 +171,8 @@ void WriteReport(std::ostream& out, ReportFormat format, const ReportEntry& e) {
     out << line;
   }
   if (e.effects != nullptr && e.effects->options.drums) {
-    out << "drum hits " << Grouped(e.effects->drumHits) << ", written "
-        << Grouped(e.effects->drumsWritten) << "\n";
+    out << "drums written " << Grouped(e.effects->drumsWritten) << " of the "
+        << Grouped(e.effects->drumHits) << " rows with a drum hit\n";
   }
 }
 

@@ -92,8 +92,8 @@ struct EffectPlan {
   // from the voices' pitch against standard pitch.
   std::int8_t fineTune = 0;
   double tuningCents = 0;
-  // Counted over the channels: rows given each kind of effect, drum hits in the table
-  // (gate-ons on noise) and those written as notes.
+  // Counted over the channels: rows given each kind of effect, rows with a drum hit (a
+  // gate-on on noise) and the drums written there.
   std::uint32_t arpeggioRows = 0, slideRows = 0, portamentoRows = 0, vibratoRows = 0;
   std::uint32_t legatoNotes = 0;  // new semitones reached without a gate, played by portamento
   // Gate-ons after a row's first line (which the note rule loses) written at the row's start,
