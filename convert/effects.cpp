@@ -90,28 +90,10 @@ using namespace a2t_effect;
 
 constexpr std::uint8_t kNoiseBit = 0x80;
 constexpr std::uint8_t kGateBit = 0x01;
-constexpr std::size_t kFrequencyPos = 11;  // four hex digits in voice 0's block
-constexpr std::size_t kNoteOpenPos = 16;   // "(" where a note is shown without a reset
 constexpr std::uint8_t kKeyOff = 255;
 constexpr std::uint8_t kTopNote = 96;  // note bytes 1..96: C-1 to B-8 of the table's names
 // Note byte = MIDI number - 23: the table's C-4 (MIDI 60) is byte 37.
 constexpr int kNoteByteToMidi = 23;
-
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-bool ReadHex(const DumpStore& store, std::size_t line, std::size_t pos, int digits,
-             std::uint16_t& value) {
-  std::uint16_t v = 0;
-  for (int i = 0; i < digits; ++i) {
-    const char c = store.CharAt(line, pos + static_cast<std::size_t>(i));
-    if (!IsHex(c)) return false;
-    v = static_cast<std::uint16_t>(v << 4 | HexDigitValue(c));
-  }
-  value = v;
-  return true;
-}
 
 // One voice frame by frame: its frequency register and control byte (carried over the
 // lines that show dots), and where its gates open.
@@ -126,19 +108,11 @@ std::vector<Frame> ReadVoice(const DumpStore& store, std::size_t lines, std::siz
   Frame now;
   for (std::size_t line = kHeadingLines; line < lines; ++line) {
     const std::uint8_t before = now.control;
-    ReadHex(store, line, kFrequencyPos + d, 4, now.frequency);
+    ReadHexField(store, line, kFrequencyPos + d, 4, now.frequency);
     std::uint16_t control = 0;
-    const bool shown = ReadHex(store, line, kControlHighPos + d, 2, control);
+    const bool shown = ReadHexField(store, line, kControlHighPos + d, 2, control);
     if (shown) now.control = static_cast<std::uint8_t>(control);
-    // A gate opened on a waveform after a closed gate or no waveform; or, where the gate
-    // reopened within the frame (siddump -g), the line shows the control byte and a note
-    // without the parenthesis of a held note.
-    const bool opens = (now.control & kGateBit) && now.control >= 0x10;
-    const bool reset = !(before & kGateBit) || before < 0x10 ||
-                       (IsHex(store.CharAt(line, kFrequencyPos + d)) &&
-                        store.CharAt(line, kNoteOpenPos + d) == ' ' &&
-                        NoteSemitone(store.CharAt(line, kNoteLetterPos + d)) != kNoNote);
-    now.gateOn = shown && opens && reset;
+    now.gateOn = IsTableGateOn(store, line, d, before, now.control, shown);
     frames[line] = now;
   }
   return frames;

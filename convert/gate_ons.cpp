@@ -11,15 +11,8 @@ namespace {
 
 constexpr std::uint32_t kFirstRowLine = kHeadingLines;
 constexpr std::uint8_t kGateBit = 0x01;
-constexpr std::uint8_t kWaveformLow = 0x10;  // a control byte below this has no waveform
-constexpr std::uint8_t kNoiseAlone = 0x8;    // the waveform nibble of noise alone
-constexpr std::size_t kFrequencyPos = 11;    // first of four hex digits in voice 0's block
-constexpr std::size_t kNoteOpenPos = 16;     // "(" before a note shown without a reset
+constexpr std::uint8_t kNoiseAlone = 0x8;                     // the waveform nibble of noise alone
 constexpr std::uint16_t kStartsMask = (1u << kMaxSpeed) - 1;  // offsets 0..14
-
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 // One voice line by line: the control byte as the table last showed it (it starts from zero,
 // as the dump program's does), the gated lines a row could start on before a note, and the
@@ -36,15 +29,12 @@ class VoiceScan {
     Step s;
     const char hi = store.CharAt(line, kControlHighPos + d);
     const char lo = store.CharAt(line, kControlLowPos + d);
-    const bool shown = IsHex(hi) && IsHex(lo);
+    const bool shown = IsHexDigit(hi) && IsHexDigit(lo);
     const std::uint8_t before = control_;
     if (shown) control_ = static_cast<std::uint8_t>(HexDigitValue(hi) << 4 | HexDigitValue(lo));
     const bool noteShown = NoteSemitone(store.CharAt(line, kNoteLetterPos + d)) != kNoNote &&
-                           IsHex(store.CharAt(line, kFrequencyPos + d));
-    const bool bare = noteShown && store.CharAt(line, kNoteOpenPos + d) == ' ';
-    const bool opens = (control_ & kGateBit) != 0 && control_ >= kWaveformLow;
-    const bool reset = (before & kGateBit) == 0 || before < kWaveformLow || bare;
-    const bool gateOn = shown && opens && reset;
+                           IsHexDigit(store.CharAt(line, kFrequencyPos + d));
+    const bool gateOn = IsTableGateOn(store, line, d, before, control_, shown);
     // Bit o: a gated line o lines back that does not count, with no counting line since.
     pending_ = static_cast<std::uint16_t>((pending_ << 1) & kStartsMask);
     if (gateOn) {

@@ -91,23 +91,6 @@ std::uint8_t OplSustainLevel(std::uint8_t sidSustain) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(db / 3.0), 0L, 15L));
 }
 
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-// A hex field of `digits` characters at `pos`, when the line shows it.
-bool ReadHex(const DumpStore& store, std::size_t line, std::size_t pos, int digits,
-             std::uint16_t& value) {
-  std::uint16_t v = 0;
-  for (int i = 0; i < digits; ++i) {
-    const char c = store.CharAt(line, pos + static_cast<std::size_t>(i));
-    if (!IsHex(c)) return false;
-    v = static_cast<std::uint16_t>(v << 4 | HexDigitValue(c));
-  }
-  value = v;
-  return true;
-}
-
 // A voice's registers as the table has shown them up to a line.
 struct VoiceState {
   std::uint16_t control = 0;
@@ -116,10 +99,10 @@ struct VoiceState {
   std::uint16_t pulse = 0;
 
   void Read(const DumpStore& store, std::size_t line, std::size_t d) {
-    ReadHex(store, line, kControlHighPos + d, 2, control);
-    ReadHex(store, line, kAttackDecayPos + d, 2, attackDecay);
-    ReadHex(store, line, kSustainReleasePos + d, 2, sustainRelease);
-    ReadHex(store, line, kPulsePos + d, 3, pulse);
+    ReadHexField(store, line, kControlHighPos + d, 2, control);
+    ReadHexField(store, line, kAttackDecayPos + d, 2, attackDecay);
+    ReadHexField(store, line, kSustainReleasePos + d, 2, sustainRelease);
+    ReadHexField(store, line, kPulsePos + d, 3, pulse);
   }
   bool Gate() const { return (control & kGateBit) != 0; }
   VoiceSound Sound() const {

@@ -24,6 +24,36 @@ std::uint8_t LineValue(const DumpStore& store, std::size_t line, std::size_t d) 
 
 }  // namespace
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool ReadHexField(const DumpStore& store, std::size_t line, std::size_t pos, int digits,
+                  std::uint16_t& value) {
+  std::uint16_t v = 0;
+  for (int i = 0; i < digits; ++i) {
+    const char c = store.CharAt(line, pos + static_cast<std::size_t>(i));
+    if (!IsHexDigit(c)) return false;
+    v = static_cast<std::uint16_t>(v << 4 | HexDigitValue(c));
+  }
+  value = v;
+  return true;
+}
+
+bool ShowsNoteBare(const DumpStore& store, std::size_t line, std::size_t d) {
+  return NoteSemitone(store.CharAt(line, kNoteLetterPos + d)) != kNoNote &&
+         IsHexDigit(store.CharAt(line, kFrequencyPos + d)) &&
+         store.CharAt(line, kNoteOpenPos + d) == ' ';
+}
+
+bool IsTableGateOn(const DumpStore& store, std::size_t line, std::size_t d, std::uint8_t before,
+                   std::uint8_t now, bool shown) {
+  constexpr std::uint8_t kGate = 0x01, kWaveformLow = 0x10;
+  const bool opens = (now & kGate) != 0 && now >= kWaveformLow;
+  const bool reset = (before & kGate) == 0 || before < kWaveformLow;
+  return shown && opens && (reset || ShowsNoteBare(store, line, d));
+}
+
 std::uint8_t HexDigitValue(char c) {
   c = UpperCase(c);
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');

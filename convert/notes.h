@@ -24,11 +24,29 @@ inline constexpr std::size_t kSharpPos = 18;
 inline constexpr std::size_t kOctavePos = 19;
 inline constexpr std::size_t kControlHighPos = 25;  // waveform nibble: bit 3 = noise (bit 7)
 inline constexpr std::size_t kControlLowPos = 26;   // bit 0 = gate
+inline constexpr std::size_t kFrequencyPos = 11;    // four hex digits, where the line shows them
+inline constexpr std::size_t kNoteOpenPos = 16;     // "(" before a note shown without a reset
 
 // The value of a hexadecimal digit (either case); 8 for any other character.
 std::uint8_t HexDigitValue(char c);
 // C=0, D=2, E=4, F=5, G=7, A=9, B=11 (either case); 127 for any other character.
 std::uint8_t NoteSemitone(char c);
+// A hexadecimal digit of either case.
+bool IsHexDigit(char c);
+// The hex field of `digits` characters at `pos` of a line, when the line shows it (dots stand
+// for "as on the last line that showed it"); `value` is left alone otherwise.
+bool ReadHexField(const DumpStore& store, std::size_t line, std::size_t pos, int digits,
+                  std::uint16_t& value);
+
+// The table's gate-on rule, on a line whose control byte of a voice (block offset `d`) was
+// `before` and is now `now` (`shown`: the line prints it): the gate opens on a waveform
+// ($10 or more) after a closed gate or no waveform; or, where it closed and opened again
+// within the frame (siddump -g), the line shows a note bare, without the parenthesis of a
+// held one.
+bool IsTableGateOn(const DumpStore& store, std::size_t line, std::size_t d, std::uint8_t before,
+                   std::uint8_t now, bool shown);
+// Whether the line shows the voice's note bare: a note after a reset.
+bool ShowsNoteBare(const DumpStore& store, std::size_t line, std::size_t d);
 
 // A note event of voice `voice` (0..2) on line `line`: the line counts as a note start, its
 // control byte having the gate bit set and bit 7 (noise) clear. Whether its note column
