@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "app/form1.h"
+#include "file_watch.h"
 #include "modal_driver.h"
 #include "window_fixture.h"
 
@@ -32,6 +33,8 @@ using testing_window::WindowHarness;
 namespace {
 
 namespace fs = std::filesystem;
+using tovarel::testing::FileSizeLimit;
+using tovarel::testing::Snapshot;
 
 // A PSID of version 2 whose init and play routines return at once: $1000 RTS, $1001 RTS.
 std::string TinyTune() {
@@ -50,52 +53,6 @@ std::string TinyTune() {
   be16(0x10, 1);       // start song
   return bytes + "\x60\x60";
 }
-
-// What a file is: its type, permissions and, for a regular file, its contents.
-struct Entry {
-  fs::file_type type;
-  fs::perms perms;
-  std::string contents;
-  bool operator==(const Entry&) const = default;
-};
-
-std::map<std::string, Entry> Snapshot(const fs::path& dir) {
-  std::map<std::string, Entry> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const fs::file_status s = e.symlink_status();
-    Entry entry{s.type(), s.permissions(), ""};
-    if (s.type() == fs::file_type::regular) {
-      entry.contents =
-          testing_window::ReadFile(QString::fromStdString(e.path().string())).toStdString();
-    }
-    files[fs::relative(e.path(), dir).string()] = entry;
-  }
-  return files;
-}
-
-// A limit on the size of the files this process and its children write, as a full disk would
-// set one: a write past it fails with EFBIG instead of ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    if (bytes == 0) return;
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    active_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    active_ = active_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    if (!active_) return;
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, handler_);
-  }
-
- private:
-  bool active_ = false;
-  rlimit previous_{};
-  void (*handler_)(int) = nullptr;
-};
 
 const QString kLongName = QString(251, QLatin1Char('n'));  // + 4 bytes: the most a name has
 

@@ -29,12 +29,15 @@
 #include "cli/convert_cli.h"
 #include "convert/a2t_writer.h"
 #include "convert/sng_writer.h"
+#include "file_watch.h"
 #include "table_fixture.h"
 
 namespace tovarel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
+using testing::Snapshot;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -43,27 +46,6 @@ std::string ReadFile(const fs::path& p) {
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// What a file is: its type, permissions and, for a regular file or a link, its contents.
-struct Entry {
-  fs::file_type type;
-  fs::perms perms;
-  std::string contents;
-  bool operator==(const Entry&) const = default;
-};
-
-std::map<std::string, Entry> Snapshot(const fs::path& dir) {
-  std::map<std::string, Entry> files;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::file_status s = it->symlink_status();
-    Entry e{s.type(), s.permissions(), ""};
-    if (s.type() == fs::file_type::regular) e.contents = ReadFile(it->path());
-    if (s.type() == fs::file_type::symlink) e.contents = fs::read_symlink(it->path()).string();
-    files[fs::relative(it->path(), dir).string()] = e;
-  }
-  return files;
 }
 
 // The module the core writes for `lines` at the speed and skip given.
@@ -207,28 +189,6 @@ class OrdinaryUser {
   bool works_ = false;
   int previous_ = 0;
   int previousGroup_ = 0;
-};
-
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    if (bytes == 0) return;
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    active_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    active_ = active_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    if (!active_) return;
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, handler_);
-  }
-
- private:
-  bool active_ = false;
-  rlimit previous_{};
-  void (*handler_)(int) = nullptr;
 };
 
 class FailureCases : public ::testing::TestWithParam<CliCase> {
