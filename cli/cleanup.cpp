@@ -7,6 +7,8 @@
 #include <array>
 #include <cstring>
 
+#include "common/file_replace.h"
+
 namespace tovarel::cli {
 
 namespace {
@@ -43,6 +45,14 @@ SignalsBlocked::SignalsBlocked() {
 SignalsBlocked::~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 void InstallSignalCleanup() {
+  // The scratch files of outputs being written are removed as temporary files are.
+  ScratchFile::SetHook([](const std::string& scratch, bool exists) {
+    if (exists) {
+      RegisterCleanupPath(scratch);
+    } else {
+      UnregisterCleanupPath(scratch);
+    }
+  });
   for (int s : kSignals) {
     struct sigaction action {};
     action.sa_handler = OnSignal;

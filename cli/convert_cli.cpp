@@ -20,8 +20,10 @@
 #include "cli/song_dump.h"
 #include "cli/songlengths.h"
 #include "cli/texts.h"
+#include "common/file_replace.h"
 #include "common/io_error.h"
 #include "common/sid_chips.h"
+#include "common/tune_header.h"
 #include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
 #include "convert/crc32.h"
@@ -29,6 +31,7 @@
 #include "convert/figures.h"
 #include "convert/gate_ons.h"
 #include "convert/instruments.h"
+#include "convert/job.h"
 #include "convert/sng_writer.h"
 #include "convert/texts.h"
 #include "dump/dump_program.h"
@@ -48,81 +51,49 @@ std::string PartName(const std::string& output, std::uint32_t part) {
       .string();
 }
 
+ConversionRequest Request(const ConvertOptions& o) {
+  ConversionRequest r;
+  r.format = *o.format;
+  r.speed = o.FixedSpeed();
+  r.skip = o.FixedSkip();
+  r.instruments = o.instruments;
+  r.noteOffs = o.noteOffs;
+  r.effects = o.effects;
+  r.drums = o.drums;
+  r.playable = o.playable;
+  r.split = o.split;
+  return r;
+}
+
 // Converts the loaded tables (one per SID chip, chip 1 first) into `output` ("-": standard
 // output). `song` is 0 for a table and where songs are not counted (no --all-songs).
 void ConvertTable(Session& run, const std::string& input, int song, const std::string& output,
                   ChipTables chips) {
   const std::string name = (input == "-" ? std::string(texts::kCliStandardInput) : Shown(input)) +
                            (song > 0 ? " song " + std::to_string(song) : "");
-  if (chips[0]->DumpLineCount == 0) {
-    throw CliError(name + ": " + std::string(texts::kCliEmptyTable));
+  if (const auto fault = CheckTables(chips)) {
+    throw CliError(
+        name + ": " +
+        std::string(*fault == TableFault::kEmpty ? texts::kCliEmptyTable : texts::kCliNoFrames));
   }
-  // Headings alone: the dump program failed before its first frame (its table goes on
-  // standard output even then, into a pipe that cannot tell).
-  if (chips[0]->DumpLineCount <= kHeadingLines) {
-    throw CliError(name + ": " + std::string(texts::kCliNoFrames));
-  }
-  const GateOnTable gates(chips);
-  const OutputFormat format = *run.options.format;
-  const bool a2t = format == OutputFormat::kA2t;
-  // With effects, a grid is also judged by the pitch its rows' effects keep.
-  const GridChoice grid =
-      a2t && run.options.effects
-          ? ChooseGridForEffects(chips, gates, run.options.FixedSpeed(), run.options.FixedSkip())
-          : ChooseGrid(gates, run.options.FixedSpeed(), run.options.FixedSkip());
-  const ConversionSettings settings{grid.speed, grid.skip};
-  const ConversionFigures figures = CountFigures(chips, settings, format);
-  static const CrcTableType crc = [] {
-    CrcTableType t;
-    BuildCrcTable(t);
-    return t;
-  }();
-  const InstrumentPlan plan =
-      a2t ? PlanInstruments(chips, settings, {run.options.instruments, run.options.noteOffs})
-          : InstrumentPlan{};
-  const EffectPlan effects = a2t ? PlanEffects(chips, settings,
-                                               {run.options.effects, run.options.drums,
-                                                run.options.playable, run.options.playable},
-                                               plan)
-                                 : EffectPlan{};
-  // `firstRow`: the row of the whole conversion that the tables' first row is.
-  const auto write = [&](ByteStream& stream, ChipTables tables, ConversionSettings s,
-                         std::uint32_t firstRow) {
-    if (a2t) {
-      a2t::WriteA2tModule(stream, tables, s, crc, effects.Additions(plan, firstRow));
-    } else {
-      sng::WriteSngSong(stream, tables, s);  // its count of unplaced notes: figures.all
+  const ConvertOptions& o = run.options;
+  const Conversion c = RunConversion(chips, Request(o));
+  if (c.gridChosen) {
+    std::string said = GridLine(c.settings, c.figures);
+    if (c.effects.options.effects && c.effects.caughtNotes > 0) {
+      said += "; --effects writes " + Grouped(c.effects.caughtNotes) + " lost at their row's start";
     }
-  };
-  if (!run.options.FixedSpeed() || !run.options.FixedSkip()) {
-    std::string said = GridLine(settings, figures);
-    if (effects.options.effects && effects.caughtNotes > 0) {
-      said += "; --effects writes " + Grouped(effects.caughtNotes) + " lost at their row's start";
-    }
-    run.Line(run.options.outputDir ? name + ": " + said : said);
+    run.Line(o.outputDir ? name + ": " + said : said);
   }
   // --playable dumps a tune with --gate-ons as well.
-  if (!run.options.gateOns && !run.options.playable) {
-    if (const HiddenGates hidden = FindHiddenGates(gates); hidden.voices != 0) {
-      run.Line(name + ": " + HiddenGatesText(hidden));
-    }
+  if (!o.gateOns && !o.playable && c.warnings.hiddenGates.voices != 0) {
+    run.Line(name + ": " + HiddenGatesText(c.warnings.hiddenGates));
   }
   std::vector<std::string> written;
-  if (run.options.split) {
-    // One module per 4,096 rows, each a table of its own converted alone.
-    // Every chip's table is cut at the same rows.
-    static DumpStore parts[kMaxSidChips];  // 45,001 slots each, set aside once
-    const DumpStore* const partTables[kMaxSidChips] = {&parts[0], &parts[1], &parts[2]};
-    for (std::uint32_t k = 0; k < a2t::PartCount(figures.rows); ++k) {
-      ConversionSettings partSettings = settings;
-      for (std::size_t c = 0; c < chips.size(); ++c) {
-        partSettings = a2t::PartTable(*chips[c], settings, k, parts[c]);
-      }
-      written.push_back(PartName(output, k + 1));
-      OutputFile file(written.back());
-      write(file.stream(), ChipTables(partTables, chips.size()), partSettings,
-            k * a2t::kRowsPerModule);
-      file.Commit();
+  if (o.split) {
+    for (std::size_t k = 0; k < c.files.size(); ++k) {
+      written.push_back(PartName(output, static_cast<std::uint32_t>(k + 1)));
+      ReplaceFile(written.back(), c.files[k]);
     }
     // Parts of an earlier, longer conversion would pass for parts of this one.
     if (const auto older = PartsAbove(output, static_cast<std::uint32_t>(written.size()));
@@ -133,86 +104,49 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
                             std::string(texts::kCliOlderPartsA) + Grouped(written.size()) +
                             std::string(texts::kCliOlderPartsB) + names);
     }
-  } else if (output == "-" || IsSpecialFile(output)) {
-    // In memory first: the A2T checksum is patched after the patterns are written, and a
-    // pipe or a device can be neither positioned nor read back.
-    MemoryStream memory;
-    write(memory, chips, settings, 0);
-    const std::string_view bytes(reinterpret_cast<const char*>(memory.bytes().data()),
-                                 memory.bytes().size());
-    if (output != "-") {
-      WriteSpecialFile(output, bytes);
-    } else {
-      run.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      run.out.flush();
-      if (!run.out) {
-        throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
-      }
+  } else if (output == "-") {
+    const std::vector<std::uint8_t>& bytes = c.files[0];
+    run.out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    run.out.flush();
+    if (!run.out) {
+      throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
     }
     written.push_back(output);
   } else {
-    OutputFile file(output);
-    write(file.stream(), chips, settings, 0);
-    file.Commit();
+    ReplaceFile(output, c.files[0]);
     written.push_back(output);
   }
-  if (a2t && !run.options.split && figures.all.beyondHeader > 0) {
-    run.Warning(name, Counted(figures.all.beyondHeader, "note lies", "notes lie") + " in the " +
-                          Counted(figures.beyondHeader, "pattern", "patterns") +
+  const ConversionWarnings& w = c.warnings;
+  if (w.notesBeyondHeader > 0) {
+    run.Warning(name, Counted(w.notesBeyondHeader, "note lies", "notes lie") + " in the " +
+                          Counted(w.patternsBeyondHeader, "pattern", "patterns") +
                           " past the 64 that the module's header describes, which the tracker "
                           "does not play (--split writes one module per 64 patterns)");
   }
-  if (figures.all.noChannel > 0) {
+  if (w.notesWithoutChannel > 0) {
     run.Warning(name, std::string(texts::kCliSngNoChannelA) +
-                          Counted(figures.all.noChannel, "note", "notes") +
+                          Counted(w.notesWithoutChannel, "note", "notes") +
                           std::string(texts::kCliSngNoChannelB));
   }
-  if (figures.all.written + figures.all.steps == 0) run.Warning(name, NoNoteText(figures));
-  if (run.options.report != ReportFormat::kNone) {
+  if (w.noNote) run.Warning(name, NoNoteText(c.figures));
+  if (o.report != ReportFormat::kNone) {
     WriteReport(
-        run.out, run.options.report,
-        {input, song, output, format, settings, figures,
-         run.options.split ? static_cast<std::uint32_t>(written.size()) : 0, &plan, &effects});
+        run.out, o.report,
+        {input, song, output, *o.format, c.settings, c.figures,
+         o.split ? static_cast<std::uint32_t>(written.size()) : 0, &c.instruments, &c.effects});
     run.out.flush();
     if (!run.out) {
       throw IoError(texts::kIoWrite, "(standard output)", std::strerror(errno ? errno : EIO));
     }
   }
   for (const std::string& file : written) {
-    if (!run.options.outputDir) {
+    if (!o.outputDir) {
       run.Line(std::string(texts::kConversionDone) + ": " + Shown(file));
     } else if (!run.env().errIsTerminal) {
       run.Line(std::string(texts::kCliWritten) + ": " + Shown(file));
     }
   }
-}
-
-// The SID chips a tune header declares (version at offset 4, the address bytes of v3/v4).
-int DeclaredChipCount(const std::string& tune) {
-  if (tune.size() < kThirdSidByte + 1) return 1;
-  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(tune[at]); };
-  const unsigned version = static_cast<unsigned>(byte(4) << 8 | byte(5));
-  return DeclaredChips(version, byte(kSecondSidByte), byte(kThirdSidByte)).count;
-}
-
-// The songs field of a tune header (offset 14, 16-bit big-endian), as written.
-int HeaderSongs(const std::string& tune) {
-  if (tune.size() < 16) return 1;
-  return (static_cast<unsigned char>(tune[14]) << 8) | static_cast<unsigned char>(tune[15]);
-}
-
-// The songs of a tune, 1 to the format's 256; 1 when the header has none.
-int SongCount(const std::string& tune) {
-  const int n = HeaderSongs(tune);
-  return n < 1 ? 1 : (n > 256 ? 256 : n);
-}
-
-// The song that a player starts with (offset 16, 16-bit big-endian, from 1); 1 where the
-// header has none or names no song of the tune.
-int StartSong(const std::string& tune) {
-  if (tune.size() < 18) return 1;
-  const int n = (static_cast<unsigned char>(tune[16]) << 8) | static_cast<unsigned char>(tune[17]);
-  return n < 1 || n > SongCount(tune) ? 1 : n;
 }
 
 struct Outcome {
@@ -307,7 +241,8 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
   // Every chip the header declares, or as many as --chips asks for. Each chip of a multi-chip
   // tune is asked for by number, so the dump program does not warn of the chips it leaves out;
   // a tune of one chip is dumped as always. Chip 1's table is the same either way.
-  const int declared = DeclaredChipCount(loaded.tuneBytes);
+  const TuneFacts facts = ReadTuneFacts(loaded.tuneBytes).value_or(TuneFacts{});
+  const int declared = facts.chips;
   const int chips = std::min(declared, run.options.chips.value_or(declared));
   if (run.options.chips && *run.options.chips > declared) {
     run.Warning(name, std::string(texts::kCliFewerChipsA) + std::to_string(*run.options.chips) +
@@ -316,18 +251,16 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
                           std::string(texts::kCliFewerChipsC) + std::to_string(chips));
   }
   // Without --song, the song that every player starts with.
-  const int first =
-      run.options.allSongs ? 1 : run.options.song.value_or(StartSong(loaded.tuneBytes));
-  const int last = run.options.allSongs ? SongCount(loaded.tuneBytes) : first;
-  if (run.options.allSongs && HeaderSongs(loaded.tuneBytes) > last) {
-    const std::string count = Grouped(static_cast<std::uint64_t>(HeaderSongs(loaded.tuneBytes)));
+  const int first = run.options.allSongs ? 1 : run.options.song.value_or(facts.startSong);
+  const int last = run.options.allSongs ? facts.songCount : first;
+  if (run.options.allSongs && facts.headerSongs > last) {
+    const std::string count = Grouped(static_cast<std::uint64_t>(facts.headerSongs));
     run.Warning(name, std::string(texts::kCliSongsBeyondA) + count +
                           std::string(texts::kCliSongsBeyondB) + std::to_string(last + 1) + " to " +
                           count + std::string(texts::kCliSongsBeyondC));
   }
   if (!run.options.allSongs) {
-    run.Line(name + ": song " + std::to_string(first) + " of " +
-             std::to_string(SongCount(loaded.tuneBytes)));
+    run.Line(name + ": song " + std::to_string(first) + " of " + std::to_string(facts.songCount));
   }
   for (int song = first; song <= last; ++song) {
     const std::string out =

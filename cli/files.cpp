@@ -15,6 +15,7 @@
 
 #include "cli/cleanup.h"
 #include "cli/texts.h"
+#include "common/file_replace.h"
 #include "common/io_error.h"
 
 namespace tovarel::cli {
@@ -197,79 +198,6 @@ void WriteWhole(TempFile& file, std::string_view bytes) {
   if (::close(file.ReleaseFd()) != 0) throw IoError::FromErrno(texts::kIoClose, file.path(), "");
 }
 
-std::string FolderOf(const std::string& path) {
-  const fs::path parent = fs::path(path).parent_path();
-  return parent.empty() ? "." : parent.string();
-}
-
-namespace {
-
-// The scratch file's name: short and of its own, never the output's name with more added, so
-// that an output name as long as the folder allows still has room for it.
-constexpr const char* kScratchPrefix = ".tovarel-";
-
-}  // namespace
-
-bool IsSpecialFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-void WriteSpecialFile(const std::string& path, std::string_view bytes) {
-  errno = 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) throw IoError::FromErrno(texts::kIoOpen, path, "");
-  while (!bytes.empty()) {
-    errno = 0;
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      IoError error = IoError::FromErrno(texts::kIoWrite, path, texts::kIoShortWrite);
-      ::close(fd);
-      throw error;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  errno = 0;
-  if (::close(fd) != 0) throw IoError::FromErrno(texts::kIoClose, path, "");
-}
-
-namespace {
-
-// The file that a path names: a symbolic link's target (a link that leads nowhere is
-// replaced itself).
-std::string ResolvedPath(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
-  const fs::path target = fs::canonical(path, ec);
-  return ec ? path : target.string();
-}
-
-}  // namespace
-
-void CheckOutput(const std::string& path, bool folderOnly) {
-  const std::string target = ResolvedPath(path);
-  // The checks ask for this process's own (effective) rights, as creating the file will.
-  const auto mayWrite = [&](const std::string& file, int mode) {
-    errno = 0;
-    if (::faccessat(AT_FDCWD, file.c_str(), mode, AT_EACCESS) != 0) {
-      throw IoError::FromErrno(texts::kIoCreate, path, "");
-    }
-  };
-  struct stat st {};
-  if (!folderOnly && ::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw IoError(texts::kIoCreate, path, std::strerror(EISDIR));
-    // Read-only files are refused, not replaced (the folder alone would allow it).
-    mayWrite(target, W_OK);
-    if (!S_ISREG(st.st_mode)) return;  // written directly, never replaced
-  }
-  const std::string folder = FolderOf(target);
-  errno = 0;
-  if (::stat(folder.c_str(), &st) != 0) throw IoError::FromErrno(texts::kIoCreate, path, "");
-  if (!S_ISDIR(st.st_mode)) throw IoError(texts::kIoCreate, path, std::strerror(ENOTDIR));
-  mayWrite(folder, W_OK | X_OK);
-}
-
 std::vector<std::string> PartsAbove(const std::string& output, std::uint32_t written) {
   const fs::path p(output);
   const std::string stem = p.stem().string() + "-";
@@ -295,37 +223,6 @@ std::vector<std::string> PartsAbove(const std::string& output, std::uint32_t wri
   std::vector<std::string> names;
   for (auto& [n, name] : found) names.push_back(std::move(name));
   return names;
-}
-
-OutputFile::OutputFile(const std::string& path) : path_(ResolvedPath(path)) {
-  CheckOutput(path);
-  errno = 0;
-  temp_ = TempFile::TryCreate(FolderOf(path_), kScratchPrefix);
-  // A missing or unwritable folder is the output's own failure.
-  if (!temp_) throw IoError::FromErrno(texts::kIoCreate, path_, texts::kIoShortWrite);
-  errno = 0;
-  std::FILE* file = ::fdopen(temp_->fd(), "w+b");
-  if (file == nullptr) throw IoError::FromErrno(texts::kIoCreate, path_, "");
-  temp_->ReleaseFd();
-  stream_ = std::make_unique<FileStream>(file, path_);
-}
-
-void OutputFile::Commit() {
-  struct stat old {};
-  mode_t mode = 0;
-  if (::stat(path_.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  errno = 0;
-  if (::chmod(temp_->path().c_str(), mode) != 0 ||
-      ::rename(temp_->path().c_str(), path_.c_str()) != 0) {
-    throw IoError::FromErrno(texts::kIoWrite, path_, "");
-  }
-  temp_->Keep();
 }
 
 }  // namespace tovarel::cli

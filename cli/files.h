@@ -101,44 +101,9 @@ std::string TemporaryFolder();
 // Writes `bytes` to the file and closes it; throws IoError.
 void WriteWhole(TempFile& file, std::string_view bytes);
 
-// The folder a file of `path` is created in ("." for a bare name).
-std::string FolderOf(const std::string& path);
-
-// True when `path` (links followed) names something other than a regular file or a folder: a
-// device, a pipe, /dev/stdout on a terminal. Such an output is written directly, not replaced.
-bool IsSpecialFile(const std::string& path);
-// Checks that `path` can be written as an output, before anything is dumped or converted: a
-// folder (a link to one included) is refused, and so are an existing file that this user may
-// not write and a folder that is missing, is none or may not be written (`folderOnly`: only
-// the folder, for --split, which writes beside `path`). Throws IoError with the system's
-// reason: "Cannot create file "x.a2t": Permission denied".
-void CheckOutput(const std::string& path, bool folderOnly = false);
-
 // The files "STEM-N.EXT" beside `output` ("STEM.EXT") whose N, a number without leading
 // zeros, is above `written`, by N: parts that an earlier --split left and this one did not
 // write. Named as `output` names its folder.
 std::vector<std::string> PartsAbove(const std::string& output, std::uint32_t written);
-// Opens an existing special file for writing and writes `bytes`; throws IoError.
-void WriteSpecialFile(const std::string& path, std::string_view bytes);
-
-// The output of a conversion: a temporary file beside `path` (a short name of its own, so
-// that any name the folder takes can be the output's), renamed over it by Commit. `path` is
-// checked as by CheckOutput first. Where `path` is a symbolic link, its target is the file
-// replaced, and the link stays.
-// Without Commit (an error, an exception) the temporary file goes and an older file at
-// `path` stays as it was. The new file gets the old one's permissions, or 0666 less the
-// umask for a new one.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& path);
-  ByteStream& stream() { return *stream_; }
-  // Call after the writer closed the stream.
-  void Commit();
-
- private:
-  std::string path_;
-  std::unique_ptr<TempFile> temp_;
-  std::unique_ptr<FileStream> stream_;
-};
 
 }  // namespace tovarel::cli
