@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include "dump/dump_program.h"
+
 namespace tovarel::window {
 
 class DumpRun final : public QObject {
@@ -25,7 +27,7 @@ class DumpRun final : public QObject {
  public:
   // The error output shown is cut after this many lines or bytes.
   static constexpr int kMaxErrorLines = 20;
-  static constexpr qint64 kMaxErrorBytes = 4096;
+  static constexpr qint64 kMaxErrorBytes = static_cast<qint64>(kDumpErrorBytes);
 
   // Starts `program` directly (no shell), each argument as one, its standard output into
   // `outputPath` (created, or emptied where it exists) and its standard input

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QSpacerItem>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -37,9 +39,12 @@
 #include "app/file_dialog.h"
 #include "app/memo.h"
 #include "app/texts.h"
+#include "common/file_replace.h"
 #include "common/io_error.h"
+#include "common/tune_header.h"
 #include "convert/a2t_writer.h"
 #include "convert/conversion.h"
+#include "convert/job.h"
 #include "convert/sng_writer.h"
 #include "convert/texts.h"
 #include "dump/dump_program.h"
@@ -54,6 +59,10 @@ std::uint8_t LineSkip = 0;
 QString StartDir;
 QString ProgramDir;
 DumpStore DumpTable;
+DumpStore ChipDumpTables[kMaxSidChips - 1];
+int DumpChips = 1;
+bool Playable = false;
+QString ShownSidPath;
 QString DumpTablePath;
 CrcTableType CrcTable{};
 std::optional<GateOnTable> DumpNotes;
@@ -132,6 +141,15 @@ QFont MemoFont() {
   return font;
 }
 
+// The first bytes of the file at `path`, as many as a tune's header holds; empty when it
+// cannot be read.
+std::string ReadTuneHeader(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = file.read(0x7C);
+  return std::string(head.constData(), static_cast<std::size_t>(head.size()));
+}
+
 QString InstructionText() {
   QString text;
   for (std::string_view line : texts::kInstructions) {
@@ -168,165 +186,60 @@ namespace {
   throw IoError(operation, path.toStdString(), reason.toStdString());
 }
 
-// The file a path names: a link's target, which is replaced while the link stays. A link
-// that leads nowhere is replaced itself.
-QString ReplacedFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isSymLink()) return path;
-  const QString target = info.canonicalFilePath();
-  return target.isEmpty() ? path : target;
-}
-
-// A new, empty file of our own beside `path` (never an existing file or a link), in which a
-// file is made before it replaces the one at `path`. Its name is short and of its own, so that
-// any name the folder takes can be the target's.
-QString CreateScratchBeside(const QString& path) {
-  const QFileInfo info(path);
-  const QString stem = QStringLiteral(".tovarel-");
-  for (int attempt = 0;; ++attempt) {
-    const QString name =
-        info.dir().filePath(stem + QString::number(QRandomGenerator::global()->generate(), 36) +
-                            QStringLiteral(".tmp"));
-    QFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
-    if (QFileInfo::exists(name) && attempt < 100) continue;  // taken: another name
-    ThrowIo(texts::kIoCreate, path, file.errorString());
-  }
-}
-
-// The permissions of the file that `scratch` replaces, or those of a new file.
-void TakePermissions(const QString& scratch, const QString& target) {
-  if (QFileInfo::exists(target)) {
-    QFile::setPermissions(scratch, QFile::permissions(target));
-  } else {
-    QFile::setPermissions(
-        scratch, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  }
-}
-
-// Whether `path` names something that exists and is neither a regular file nor a folder: a
-// pipe, a device or a socket, links followed.
-bool IsSpecialFile(const QString& path) {
-  struct stat st {};
-  return ::stat(FileSystemPath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-         !S_ISDIR(st.st_mode);
-}
-
-// Writes `bytes` into the pipe or device at `target`. The open does not wait for a reader of a
-// pipe (none: "No such device or address"); the writes then may, as a pipe's reader takes them.
-void WriteSpecialFile(const QString& path, const QString& target,
-                      const std::vector<std::uint8_t>& bytes) {
-  errno = 0;
-  const int fd = ::open(FileSystemPath(target).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) ThrowIo(texts::kIoOpen, path, QString::fromLocal8Bit(std::strerror(errno)));
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ThrowIo(texts::kIoOpen, path, QString::fromLocal8Bit(std::strerror(error)));
-  }
-  const char* data = reinterpret_cast<const char*>(bytes.data());
-  for (std::size_t done = 0; done < bytes.size();) {
-    errno = 0;
-    const ssize_t n = ::write(fd, data + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const QString reason =
-          n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : Text(texts::kIoShortWrite);
-      ::close(fd);
-      ThrowIo(texts::kIoWrite, path, reason);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    ThrowIo(texts::kIoClose, path, QString::fromLocal8Bit(std::strerror(errno)));
-  }
-}
-
-void ReplaceWith(const QString& scratch, const QString& target) {
-  std::error_code error;
-  std::filesystem::rename(FileSystemPath(scratch), FileSystemPath(target), error);
-  if (error) {
-    QFile::remove(scratch);
-    ThrowIo(texts::kIoWrite, target, QString::fromLocal8Bit(error.message()));
-  }
-}
-
 }  // namespace
 
-DumpStart StartDumpTool(const QString& sidPath, const QString& txtPath) {
+DumpStart StartDumpTool(const QString& sidPath, const QString& txtPath, int chip) {
   DumpStart start;
-  start.target = ReplacedFile(txtPath);
+  const std::string txt = FileSystemPath(txtPath);
   // The TXT file is replaced only by a complete table, but one that could not be written or
   // read later is refused now, before the dump program runs. A pipe or a device is never
   // opened or replaced.
-  if (IsSpecialFile(start.target)) ThrowIo(texts::kIoCreate, txtPath, Text(texts::kTxtNotRegular));
-  if (QFileInfo(start.target).exists()) {
-    QFile txt(start.target);
-    if (!txt.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-      ThrowIo(texts::kIoCreate, txtPath, txt.errorString());
-    }
+  CheckOutput(txt);
+  if (IsSpecialFile(ReplacedPath(txt))) {
+    ThrowIo(texts::kIoCreate, txtPath, Text(texts::kTxtNotRegular));
   }
-  start.scratch = CreateScratchBeside(start.target);
+  start.scratch = std::make_unique<ScratchFile>(txt);
   start.program = DumpProgramPath();
   // Started directly, never through a shell: the SID path is one argument, whatever it holds.
+  std::vector<std::string> options;
+  if (Playable) options.push_back("-g");
+  if (chip > 0) options.push_back("-k" + std::to_string(chip));
   QStringList arguments;
-  for (const std::string& a : DumpArguments(SongIndex, SongLength, sidPath.toStdString())) {
+  for (const std::string& a :
+       DumpArguments(SongIndex, SongLength, sidPath.toStdString(), options)) {
     arguments << QString::fromStdString(a);
   }
-  start.run = DumpRun::Start(start.program, arguments, start.scratch, &start.reason);
-  if (start.run == nullptr) QFile::remove(start.scratch);
+  start.run = DumpRun::Start(start.program, arguments,
+                             QFile::decodeName(QByteArray::fromStdString(start.scratch->path())),
+                             &start.reason);
+  if (start.run == nullptr) start.scratch.reset();
   return start;
 }
 
-void ReplaceTxtFile(const DumpStart& start) {
-  TakePermissions(start.scratch, start.target);
-  ReplaceWith(start.scratch, start.target);
+void ReplaceTxtFile(DumpStart& start) { start.scratch->Commit(); }
+
+QString ChipTxtPath(const QString& txtPath, int chip) {
+  const QFileInfo info(txtPath);
+  const QString suffix = info.suffix();
+  const QString name = info.completeBaseName() + Text(texts::kChipFileSuffix).arg(chip) +
+                       (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
+  return info.path() == QStringLiteral(".") && !txtPath.startsWith(QStringLiteral("./"))
+             ? name
+             : QDir(info.path()).filePath(name);
 }
 
 void WriteFileWhole(const QString& path, const std::vector<std::uint8_t>& bytes) {
-  const QString target = ReplacedFile(path);
-  if (IsSpecialFile(target)) {
-    WriteSpecialFile(path, target, bytes);
-    return;
-  }
-  // A folder or a file that may not be written is refused as it stands, with the system's
-  // reason; opening it for appending writes nothing.
-  if (QFileInfo(target).exists()) {
-    QFile old(target);
-    if (!old.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-      ThrowIo(texts::kIoCreate, path, old.errorString());
-    }
-  }
-  const QString scratch = CreateScratchBeside(target);
-  {
-    QFile file(scratch);
-    const qint64 size = static_cast<qint64>(bytes.size());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-      QFile::remove(scratch);
-      ThrowIo(texts::kIoCreate, path, file.errorString());
-    }
-    // A short write is followed by another, so that a full disk says why.
-    const char* data = reinterpret_cast<const char*>(bytes.data());
-    for (qint64 done = 0; done < size;) {
-      const qint64 n = file.write(data + done, size - done);
-      if (n <= 0) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : Text(texts::kIoShortWrite);
-        file.close();
-        QFile::remove(scratch);
-        ThrowIo(texts::kIoWrite, path, reason);
-      }
-      done += n;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-      QFile::remove(scratch);
-      ThrowIo(texts::kIoClose, path, file.errorString());
-    }
-  }
-  TakePermissions(scratch, target);
-  ReplaceWith(scratch, target);
+  ReplaceFile(FileSystemPath(path), bytes, PipeOpen::kNoWait);
+}
+
+ConversionRequest WindowRequest(OutputFormat format) {
+  ConversionRequest request;
+  request.format = format;
+  request.speed = Speed;
+  request.skip = LineSkip;
+  // An SNG song has no instruments or effects: it is written as ever.
+  if (Playable && format == OutputFormat::kA2t) request.SetPlayable();
+  return request;
 }
 
 namespace {
@@ -437,6 +350,17 @@ void TForm1::BuildControls() {
   Label5->setStyleSheet(
       QStringLiteral("QLabel { background-color: palette(window); padding: 0px 2px; }"));
   Label5->hide();
+  // The tune's songs, on GroupBox1's top edge as the grid figure is on GroupBox2's: beside
+  // the song bar's group without moving a control.
+  Label6 = new FigureLabel(GroupBox1);
+  Label6->setToolTip(Text(texts::kTuneFigureTip));
+  Label6->setStyleSheet(Label5->styleSheet());
+  Label6->hide();
+  // Between the two conversion buttons, where the group has room for it.
+  CheckBox1 = new QCheckBox(Text(texts::kPlayable), GroupBox2);
+  CheckBox1->setToolTip(Text(texts::kPlayableTip));
+  CheckBox1->setGeometry(kPlayableBox);
+  CheckBox1->setChecked(Playable);
 
   OpenDialog1 = new FileDialog(FileDialog::Kind::Open, {Text(texts::kSidFilter)},
                                QStringLiteral("SID"), this);
@@ -448,7 +372,7 @@ void TForm1::BuildControls() {
 
   QWidget* const order[] = {Memo1,      Button1,    Button3,    Button4, Edit1,
                             Edit2,      ScrollBar1, ScrollBar2, Button5, Edit3,
-                            ScrollBar3, ScrollBar4, Button2,    Button6};
+                            ScrollBar3, ScrollBar4, Button2,    Button6, CheckBox1};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     QWidget::setTabOrder(order[i], order[i + 1]);
   }
@@ -464,6 +388,8 @@ void TForm1::BuildControls() {
   bindClick(Button4, &TForm1::Button4Click);
   bindClick(Button5, &TForm1::Button5Click);
   bindClick(Button6, &TForm1::Button6Click);
+  connect(CheckBox1, &QCheckBox::toggled, this,
+          [this] { RunHandler([this] { CheckBox1Click(); }); });
 
   const auto bindEdit = [this](QLineEdit* edit, void (TForm1::*handler)()) {
     connect(edit, &QLineEdit::textChanged, this,
@@ -485,6 +411,7 @@ void TForm1::BuildControls() {
 
   Memo1->OnClick = [this] { RunHandler([this] { Memo1Click(); }); };
   Label5->OnClick = [this] { RunHandler([this] { Label5Click(); }); };
+  Label6->OnClick = [this] { RunHandler([this] { Label6Click(); }); };
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -551,7 +478,24 @@ void TForm1::Button5Click() {
   Edit3->setText(SaveDialog2->FileName());
 }
 
-void TForm1::Edit1Change() { OpenDialog1->SetFileName(Edit1->text()); }
+void TForm1::Edit1Change() {
+  OpenDialog1->SetFileName(Edit1->text());
+  // A TXT name made from the previous tune's follows the new tune, in the TXT's folder; a
+  // name of the user's own stays.
+  const QString previous = QFileInfo(ShownSidPath).completeBaseName();
+  const QString next = QFileInfo(Edit1->text()).completeBaseName();
+  const QFileInfo txt(Edit2->text());
+  if (!Edit2->text().isEmpty() && !previous.isEmpty() && !next.isEmpty() &&
+      txt.completeBaseName() == previous && next != previous) {
+    const QString name = next + (txt.suffix().isEmpty() ? QString() : "." + txt.suffix());
+    const QString folderPart = Edit2->text();
+    const qsizetype slash = std::max(folderPart.lastIndexOf(QLatin1Char('/')),
+                                     folderPart.lastIndexOf(QDir::separator()));
+    Edit2->setText(folderPart.left(slash + 1) + name);
+  }
+  ShownSidPath = Edit1->text();
+  ShowTuneFigure();
+}
 void TForm1::Edit2Change() { SaveDialog1->SetFileName(Edit2->text()); }
 void TForm1::Edit3Change() { SaveDialog2->SetFileName(Edit3->text()); }
 
@@ -605,23 +549,72 @@ void TForm1::Button1Click() {
     ShowBox(QMessageBox::Critical, Text(texts::kTxtFileIsSidFile));
     return;
   }
-  const DumpStart start = StartDumpTool(sidPath, txtPath);  // a TXT file error ends it here
-  if (start.run == nullptr) {
-    ShowBox(QMessageBox::Critical, Text(texts::kCannotStartProgram) + QStringLiteral(" \"") +
-                                       QDir::toNativeSeparators(start.program) +
-                                       QStringLiteral("\": ") + start.reason);
+  // A song the tune does not have would play whatever its player makes of the number.
+  const std::optional<TuneFacts> tune = ReadTuneFacts(ReadTuneHeader(sidPath));
+  if (tune && SongIndex + 1 > tune->songCount) {
+    ShowBox(QMessageBox::Information,
+            Text(texts::kSongBeyondTune)
+                .arg(SongIndex + 1)
+                .arg(tune->songCount)
+                .arg(Text(tune->songCount == 1 ? texts::kSong : texts::kSongs)));
     return;
+  }
+  // Each chip of a tune of several is asked for by number, its table into a file of its own;
+  // a tune of one chip is dumped as always.
+  const int chips = tune ? tune->chips : 1;
+  std::vector<QString> txtPaths = {txtPath};
+  for (int chip = 2; chip <= chips; ++chip) txtPaths.push_back(ChipTxtPath(txtPath, chip));
+  std::vector<DumpStart> starts;
+  const auto release = [&] {
+    for (DumpStart& s : starts) {
+      if (s.run != nullptr) s.run->Release();
+    }
+  };
+  try {
+    for (int chip = 1; chip <= chips; ++chip) {
+      starts.push_back(StartDumpTool(sidPath, txtPaths[static_cast<std::size_t>(chip - 1)],
+                                     chips > 1 ? chip : 0));
+      if (starts.back().run == nullptr) {
+        const DumpStart& failed = starts.back();
+        ShowBox(QMessageBox::Critical, Text(texts::kCannotStartProgram) + QStringLiteral(" \"") +
+                                           QDir::toNativeSeparators(failed.program) +
+                                           QStringLiteral("\": ") + failed.reason);
+        for (DumpStart& s : starts) {
+          if (s.run != nullptr) s.run->Stop();
+        }
+        release();
+        return;
+      }
+    }
+  } catch (...) {
+    for (DumpStart& s : starts) s.run->Stop();
+    release();
+    throw;  // a TXT file error ends it here
   }
   ShowBox(QMessageBox::NoIcon, Text(texts::kPressOkWhenDone));
-  const bool complete = FinishDumpRun(*start.run, txtPath);
-  start.run->Release();
-  if (!complete) {
-    // The TXT file, the store and the view stay as they were.
-    QFile::remove(start.scratch);
-    return;
+  bool complete = true;
+  for (std::size_t i = 0; i < starts.size() && complete; ++i) {
+    complete = FinishDumpRun(*starts[i].run, txtPaths[i]);
   }
-  ReplaceTxtFile(start);
+  if (!complete) {
+    for (DumpStart& s : starts) s.run->Stop();
+  }
+  release();
+  // Unless every table is complete, the TXT files, the store and the view stay as they were.
+  if (!complete) return;
+  for (DumpStart& s : starts) ReplaceTxtFile(s);
+  DumpChips = 1;
+  for (int chip = 2; chip <= chips; ++chip) {
+    tovarel::LoadDumpTable(FileSystemPath(txtPaths[static_cast<std::size_t>(chip - 1)]),
+                           ChipDumpTables[chip - 2]);
+  }
+  DumpChips = chips;
   LoadDumpTable(txtPath);
+  if (chips > 1) {
+    QString text = Text(texts::kChipTablesWritten).arg(chips);
+    for (const QString& path : txtPaths) text += QLatin1Char('\n') + QDir::toNativeSeparators(path);
+    ShowBox(QMessageBox::Information, text);
+  }
 }
 
 bool TForm1::FinishDumpRun(DumpRun& run, const QString& txtPath) {
@@ -711,8 +704,14 @@ void TForm1::Label5Click() {
   ScrollBar4->ScrollTo(BestGrid.skip);
 }
 
+ChipTables LoadedTables() {
+  static const DumpStore* const tables[kMaxSidChips] = {&DumpTable, &ChipDumpTables[0],
+                                                        &ChipDumpTables[1]};
+  return ChipTables(tables, static_cast<std::size_t>(DumpChips));
+}
+
 void CountDumpNotes() {
-  DumpNotes.emplace(DumpTable);
+  DumpNotes.emplace(LoadedTables());
   BestGrid = ChooseGrid(*DumpNotes, std::nullopt, std::nullopt);
 }
 
@@ -745,37 +744,58 @@ bool TForm1::RefuseConversion(const QString& path) {
   return false;
 }
 
-template <typename Writer>
-void TForm1::Convert(Writer&& write, OutputFormat format) {
+void TForm1::Convert(OutputFormat format) {
   const QString path = Edit3->text();
   if (RefuseConversion(path)) return;
   // The whole file is made in memory, then replaces the old one only when written whole.
-  MemoryStream bytes;
-  write(bytes);
-  WriteFileWhole(path, bytes.bytes());
+  const Conversion c = RunConversion(LoadedTables(), WindowRequest(format));
+  WriteFileWhole(path, c.files[0]);
   QString text = Text(texts::kConversionDone);
   if (DumpNotes) {
-    const ConversionFigures figures = CountFigures(DumpTable, {Speed, LineSkip}, format);
-    const QString lost = LostNotesText(figures.all.written, BestGrid);
+    const QString lost = LostNotesText(c.figures.all.written, BestGrid);
     if (!lost.isEmpty()) text += QStringLiteral("\n\n") + lost;
+  }
+  const ConversionWarnings& w = c.warnings;
+  if (w.notesBeyondHeader > 0) {
+    text += QStringLiteral("\n\n") + Text(texts::kBeyondHeader)
+                                         .arg(w.notesBeyondHeader)
+                                         .arg(Noun(w.notesBeyondHeader))
+                                         .arg(w.patternsBeyondHeader);
+  }
+  if (w.notesWithoutChannel > 0) {
+    text += QStringLiteral("\n\n") +
+            Text(texts::kNoChannel).arg(w.notesWithoutChannel).arg(Noun(w.notesWithoutChannel));
   }
   ShowBox(QMessageBox::NoIcon, text);
 }
 
-void TForm1::Button2Click() {
-  Convert(
-      [](ByteStream& out) {
-        a2t::WriteA2tModule(out, DumpTable, {Speed, LineSkip}, CrcTable);
-      },
-      OutputFormat::kA2t);
+void TForm1::Button2Click() { Convert(OutputFormat::kA2t); }
+
+void TForm1::Button6Click() { Convert(OutputFormat::kSng); }
+
+void TForm1::CheckBox1Click() { Playable = CheckBox1->isChecked(); }
+
+void TForm1::ShowTuneFigure() {
+  const std::optional<TuneFacts> tune =
+      Edit1->text().isEmpty() ? std::nullopt : ReadTuneFacts(ReadTuneHeader(Edit1->text()));
+  if (!tune) {
+    Label6->hide();
+    return;
+  }
+  Label6->setText(Text(texts::kTuneFigure)
+                      .arg(tune->songCount)
+                      .arg(Text(tune->songCount == 1 ? texts::kSong : texts::kSongs))
+                      .arg(tune->startSong));
+  Label6->setProperty("startSong", tune->startSong);
+  Label6->adjustSize();
+  Label6->move(GroupBox1->width() - kFigureRightMargin - Label6->width(), 0);
+  Label6->show();
 }
 
-void TForm1::Button6Click() {
-  Convert(
-      [](ByteStream& out) {
-        sng::WriteSngSong(out, DumpTable, {Speed, LineSkip});
-      },
-      OutputFormat::kSng);
+void TForm1::Label6Click() {
+  if (Label6->isHidden()) return;
+  // As if the user had dragged the song bar's thumb there.
+  ScrollBar1->ScrollTo(Label6->property("startSong").toInt() - 1);
 }
 
 }  // namespace tovarel::window

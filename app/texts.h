@@ -62,6 +62,41 @@ inline constexpr std::string_view kGridFigureNone = "The table holds no notes";
 inline constexpr std::string_view kLostNotes = "The file holds %1 of the table's %2 %3.";
 inline constexpr std::string_view kBetterGrid = "Speed %1, line skip %2 would keep %3.";
 
+// Label6, while the SID field names a tune: its songs and the song its player starts with
+// (%1 songs, %2 "song" or "songs", %3 the start song). A click moves the song bar there.
+inline constexpr std::string_view kTuneFigure = "%1 %2 - starts with song %3";
+inline constexpr std::string_view kSong = "song";
+inline constexpr std::string_view kSongs = "songs";
+inline constexpr std::string_view kTuneFigureTip = "Click to choose the song the tune starts with";
+
+// A song beyond the tune's own, refused before the dump: %1 the song asked for, %2 the songs
+// of the tune.
+inline constexpr std::string_view kSongBeyondTune =
+    "The tune has no song %1: it has %2 %3. Choose a song from 1 to %2.";
+
+// CheckBox1: the module that plays like the tune in the tracker.
+inline constexpr std::string_view kPlayable = "Playable";
+inline constexpr std::string_view kPlayableTip =
+    "ADT2 modules with instruments, key-offs, effects and drums, so that the tracker plays "
+    "them like the tune; SIDDUMP then shows every gate-on. SYNDER songs stay as they are.";
+
+// After the dump of a tune of several SID chips: the TXT-Files written, one per chip, each
+// on a line of its own below this line.
+inline constexpr std::string_view kChipTablesWritten =
+    "The tune has %1 SID chips. A TXT-File was written for each:";
+// The name of chip %1's TXT-File (from 2 on) beside the one named: "tune-chip2.txt".
+inline constexpr std::string_view kChipFileSuffix = "-chip%1";
+
+// A paragraph of the box after a conversion whose ADT2 module holds notes in patterns past
+// the 64 that its header describes: %1 notes, %2 "note" or "notes", %3 patterns.
+inline constexpr std::string_view kBeyondHeader =
+    "%1 %2 lie in patterns past the 64 that the module's header describes (%3 more), which "
+    "the tracker does not play. A larger speed or a shorter song keeps them.";
+// The same for notes of voices that no channel of a SYNDER song takes: %1 notes, %2 "note"
+// or "notes".
+inline constexpr std::string_view kNoChannel =
+    "%1 %2 of voices beyond the song's channels are not in the file.";
+
 // tovarel --help and --version, on standard output.
 inline constexpr std::string_view kUsage =
     "Usage: tovarel [FILE.sid]\n"

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "cli/cleanup.h"
+#include "dump/dump_program.h"
 
 extern char** environ;
 
@@ -19,7 +20,7 @@ namespace tovarel::cli {
 
 namespace {
 
-constexpr std::size_t kMaxErrorBytes = 64 * 1024;
+constexpr std::size_t kMaxErrorBytes = kDumpErrorBytes;
 
 class Pipe {
  public:

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "dump/dump_program.h"
 
 namespace tovarel::cli {
 
 // A dump of at most 900 seconds takes our siddump a few seconds at most; a dump program
 // that is still running after this long is ended and its dump counts as failed.
-inline constexpr std::chrono::seconds kDumpTimeLimit{120};
+inline constexpr std::chrono::milliseconds kDumpTimeLimit{kDumpTimeLimitMs};
 
 // What the command takes from its surroundings, so that tests can set it.
 struct CliEnvironment {

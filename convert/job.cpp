@@ -33,7 +33,9 @@ std::optional<TableFault> CheckTables(ChipTables chips) {
 }
 
 Conversion RunConversion(ChipTables chips, const ConversionRequest& request) {
-  if (CheckTables(chips)) throw std::invalid_argument("conversion of a table without frames");
+  if (CheckTables(chips) == TableFault::kEmpty) {
+    throw std::invalid_argument("conversion without a table");
+  }
   Conversion c;
   const GateOnTable gates(chips);
   const bool a2t = request.format == OutputFormat::kA2t;

@@ -70,7 +70,8 @@ struct Conversion {
   ConversionWarnings warnings;
 };
 
-// Throws std::invalid_argument for tables without frames (check ConversionFrames first).
+// Throws std::invalid_argument without a table (CheckTables says kEmpty); a table of headings
+// alone gives files without notes.
 Conversion RunConversion(ChipTables chips, const ConversionRequest& request);
 
 // Why the tables cannot be converted, or nothing: no table, or headings without a frame (the

@@ -8,6 +8,7 @@
 //   tovarel::DumpArguments(0, 60, "-t5.sid");  // {"-a0", "-t60", "./-t5.sid"}
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ inline constexpr std::string_view kDumpProgramName = "siddump";
 inline constexpr unsigned kMinSongSeconds = 1;
 inline constexpr unsigned kMaxSongSeconds = 900;
 inline constexpr unsigned kDefaultSongSeconds = 60;
+
+// How long a front end lets the dump program run, and how much of its error output it keeps.
+// Ours needs well under a second of CPU for 900 s of music; one still running after this is
+// stopped, and its table is never used.
+inline constexpr int kDumpTimeLimitMs = 120'000;
+inline constexpr std::size_t kDumpErrorBytes = 64 * 1024;
 
 // "-a<songIndex>", "-t<seconds>", then `options` as they are, then the tune's path as one
 // argument (never through a shell, whatever the path holds). A path that starts with a dash

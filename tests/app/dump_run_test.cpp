@@ -127,7 +127,7 @@ class DumpRunTest : public QObject {
     QVERIFY(testing_window::WriteFile(harness_.Path("tune.sid"), "PSID"));
     // The fake stands where the window looks first: beside its executable.
     ProgramDir = harness_.DirPath();
-    DumpTimeLimitMs = kDumpTimeLimitMs;
+    DumpTimeLimitMs = tovarel::kDumpTimeLimitMs;
   }
   void cleanup() { harness_.Close(); }
 

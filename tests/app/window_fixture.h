@@ -113,6 +113,10 @@ class WindowHarness {
     if (!dir_->isValid() || !QDir::setCurrent(dir_->path())) return false;
     // The store lives for the whole run; each test starts without a table.
     tovarel::window::DumpTable.Clear();
+    tovarel::window::DumpChips = 1;
+    tovarel::window::Playable = false;
+    tovarel::window::ShownSidPath.clear();
+    tovarel::window::SongIndex = 0;
     form_ = std::make_unique<tovarel::window::TForm1>();
     tovarel::window::Form1 = form_.get();
     form_->show();

@@ -2,6 +2,7 @@
 // The window as the user meets it: controls, defaults, tab order, fonts, the scroll bars and
 // the file pickers, driven through the real widgets.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -196,9 +197,10 @@ class WindowTest : public QObject {
 
   void tabVisitsEveryControlInOrder() {
     TForm1& f = harness_.form();
-    const std::vector<QWidget*> expected = {
-        f.Button1, f.Button3, f.Button4,    f.Edit1,      f.Edit2,   f.ScrollBar1, f.ScrollBar2,
-        f.Button5, f.Edit3,   f.ScrollBar3, f.ScrollBar4, f.Button2, f.Button6,    f.Memo1};
+    const std::vector<QWidget*> expected = {f.Button1, f.Button3,    f.Button4,    f.Edit1,
+                                            f.Edit2,   f.ScrollBar1, f.ScrollBar2, f.Button5,
+                                            f.Edit3,   f.ScrollBar3, f.ScrollBar4, f.Button2,
+                                            f.Button6, f.CheckBox1,  f.Memo1};
     QCOMPARE(QApplication::focusWidget(), f.Memo1);
     for (QWidget* next : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
