@@ -752,7 +752,10 @@ void TForm1::Convert(OutputFormat format) {
   WriteFileWhole(path, c.files[0]);
   QString text = Text(texts::kConversionDone);
   if (DumpNotes) {
-    const QString lost = LostNotesText(c.figures.all.written, BestGrid);
+    // With effects, a gate-on between two row starts is written at its row's start.
+    const std::uint32_t written =
+        c.figures.all.written + (c.effects.options.effects ? c.effects.caughtNotes : 0);
+    const QString lost = LostNotesText(written, BestGrid);
     if (!lost.isEmpty()) text += QStringLiteral("\n\n") + lost;
   }
   const ConversionWarnings& w = c.warnings;
