@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cleanup.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "common/file_replace.h"
 
@@ -15,19 +18,34 @@ namespace {
 
 constexpr std::size_t kSlotSize = 4096;
 
-// Read by the signal handler: a slot is in use when its first byte is not 0. Changes are made
-// with the handled signals blocked, so the handler never sees half a path.
+// Read by the signal handler, written by any thread. A path slot counts only while its flag is
+// set: the path is copied in before the flag is set and the flag cleared before the slot is
+// used again, so the handler never reads half a path. Writers take turns through the mutex;
+// the handler takes no lock.
 std::array<std::array<char, kSlotSize>, kMaxCleanupPaths> g_paths{};
-volatile sig_atomic_t g_child = 0;
+std::array<std::atomic<bool>, kMaxCleanupPaths> g_pathUsed{};
+std::array<std::atomic<pid_t>, kMaxCleanupChildren> g_children{};
+std::mutex g_slots;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+              "the signal handler reads these without a lock");
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Only async-signal-safe calls: kill, unlink, signal, raise.
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kSignals) sigaddset(&set, s);
+  return set;
+}
+
+// Only async-signal-safe calls: kill, unlink, signal, raise, and lock-free atomics.
 extern "C" void OnSignal(int sig) {
-  const pid_t child = static_cast<pid_t>(g_child);
-  if (child > 0) kill(child, SIGTERM);
-  for (const auto& slot : g_paths) {
-    if (slot[0] != '\0') unlink(slot.data());
+  for (const auto& child : g_children) {
+    const pid_t pid = child.load();
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+  for (std::size_t i = 0; i < kMaxCleanupPaths; ++i) {
+    if (g_pathUsed[i].load()) unlink(g_paths[i].data());
   }
   signal(sig, SIG_DFL);
   raise(sig);
@@ -36,13 +54,16 @@ extern "C" void OnSignal(int sig) {
 }  // namespace
 
 SignalsBlocked::SignalsBlocked() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kSignals) sigaddset(&set, s);
-  sigprocmask(SIG_BLOCK, &set, &old_);
+  const sigset_t set = HandledSignals();
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
 }
 
-SignalsBlocked::~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+SignalsBlocked::~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+void BlockSignalsInThisThread() {
+  const sigset_t set = HandledSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void InstallSignalCleanup() {
   // The scratch files of outputs being written are removed as temporary files are.
@@ -68,10 +89,11 @@ void InstallSignalCleanup() {
 
 bool RegisterCleanupPath(const std::string& path) {
   if (path.empty() || path.size() >= kSlotSize) return false;
-  const SignalsBlocked blocked;
-  for (auto& slot : g_paths) {
-    if (slot[0] == '\0') {
-      std::memcpy(slot.data(), path.c_str(), path.size() + 1);
+  const std::lock_guard lock(g_slots);
+  for (std::size_t i = 0; i < kMaxCleanupPaths; ++i) {
+    if (!g_pathUsed[i].load()) {
+      std::memcpy(g_paths[i].data(), path.c_str(), path.size() + 1);
+      g_pathUsed[i].store(true);
       return true;
     }
   }
@@ -79,18 +101,29 @@ bool RegisterCleanupPath(const std::string& path) {
 }
 
 void UnregisterCleanupPath(const std::string& path) {
-  const SignalsBlocked blocked;
-  for (auto& slot : g_paths) {
-    if (slot[0] != '\0' && path == slot.data()) {
-      slot[0] = '\0';
+  const std::lock_guard lock(g_slots);
+  for (std::size_t i = 0; i < kMaxCleanupPaths; ++i) {
+    if (g_pathUsed[i].load() && path == g_paths[i].data()) {
+      g_pathUsed[i].store(false);
       return;
     }
   }
 }
 
 void RegisterChild(pid_t pid) {
-  const SignalsBlocked blocked;
-  g_child = static_cast<sig_atomic_t>(pid);
+  const std::lock_guard lock(g_slots);
+  for (auto& child : g_children) {
+    pid_t none = 0;
+    if (child.compare_exchange_strong(none, pid)) return;
+  }
+}
+
+void UnregisterChild(pid_t pid) {
+  const std::lock_guard lock(g_slots);
+  for (auto& child : g_children) {
+    pid_t mine = pid;
+    if (child.compare_exchange_strong(mine, 0)) return;
+  }
 }
 
 }  // namespace tovarel::cli

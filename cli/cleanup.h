@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace tovarel::cli {
@@ -16,12 +17,19 @@ void InstallSignalCleanup();
 
 // A path to remove should a signal end the program. At most kMaxCleanupPaths at once;
 // paths longer than the slot are not registered (and returned false).
-inline constexpr int kMaxCleanupPaths = 8;
+inline constexpr std::size_t kMaxCleanupPaths = 160;
 bool RegisterCleanupPath(const std::string& path);
 void UnregisterCleanupPath(const std::string& path);
 
-// The dump program's process, ended with SIGTERM by the handler; 0 for none.
+// A running dump program, ended with SIGTERM by the handler, until it is unregistered. At most
+// kMaxCleanupChildren at once (one per song converted side by side).
+inline constexpr std::size_t kMaxCleanupChildren = 64;
 void RegisterChild(pid_t pid);
+void UnregisterChild(pid_t pid);
+
+// Keeps SIGINT, SIGTERM and SIGHUP away from the calling thread for good, so that the handler
+// runs in the main thread while worker threads convert songs.
+void BlockSignalsInThisThread();
 
 // Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that starting or reaping the dump
 // program and registering it happen as one step for the handler.

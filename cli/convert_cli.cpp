@@ -2,17 +2,25 @@
 #include "cli/convert_cli.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
+#include <thread>
 #include <vector>
 
+#include "cli/cleanup.h"
 #include "cli/files.h"
 #include "cli/message_text.h"
 #include "cli/report.h"
@@ -183,16 +191,42 @@ int SongSeconds(Session& run, const std::string& name, const std::string& tune, 
   return (*songs)[static_cast<std::size_t>(song - 1)];
 }
 
+// A song's or a table's conversion that may run beside others: it says everything through
+// the Session it is given and returns its outcomes.
+struct Step {
+  std::function<std::vector<Outcome>(Session&)> work;
+};
+
+// Whether a file starts as a tune does; false where it cannot be read (the conversion of the
+// input then says why, in its turn).
+bool StartsAsTune(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char magic[4] = {};
+  const bool tune = std::fread(magic, 1, 4, file) == 4 &&
+                    (std::string_view(magic, 4) == "PSID" || std::string_view(magic, 4) == "RSID");
+  std::fclose(file);
+  return tune;
+}
+
+bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+// A tune's bytes and its nameless copy for the dump program, shared by its songs.
+struct LoadedTune {
+  std::string bytes;
+  std::unique_ptr<UnnamedFile> file;
+};
+
 // One INPUT: read once, then dumped (per song) and converted. `output` is the single mode's
-// OUTPUT, empty in batch runs.
+// OUTPUT, empty in batch runs. With `later`, what may run beside others (each song of a tune,
+// a table) is handed back as steps instead of being done; what the input says before them
+// goes to `run` now.
 std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const std::string& output,
-                                  std::set<std::string>& outputsSeen) {
-  static DumpStore stores[kMaxSidChips];  // 45,001 slots each, set aside once
-  DumpStore& store = stores[0];
-  const DumpStore* const tables[kMaxSidChips] = {&stores[0], &stores[1], &stores[2]};
+                                  std::set<std::string>& outputsSeen, std::vector<Step>* later) {
   const std::string name = input == "-" ? std::string(texts::kCliStandardInput) : Shown(input);
   std::vector<Outcome> outcomes;
-  const auto attempt = [&](const std::string& out, const auto& body) {
+  // The checks of an output run now, in the order of the inputs; the work now or later.
+  const auto attempt = [&](const std::string& out, std::function<void(Session&)> body) {
     Outcome outcome{out, ""};
     try {
       if (!outputsSeen.insert(fs::absolute(out).lexically_normal().string()).second) {
@@ -202,18 +236,50 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
       if (out != "-" && input != "-" && fs::equivalent(input, out, ec)) {
         throw CliError(Shown(out) + ": " + std::string(texts::kCliOutputIsInput));
       }
-      if (out != "-") CheckOutput(out, run.options.split);  // before the tune is dumped
-      body();
     } catch (const std::exception& e) {
       outcome.failure = OneLine(e.what());
       run.Line(outcome.failure);
+      outcomes.push_back(outcome);
+      return;
     }
-    outcomes.push_back(outcome);
+    const bool split = run.options.split;
+    auto work = [outcome, body = std::move(body), split](Session& s) mutable {
+      try {
+        if (outcome.output != "-") CheckOutput(outcome.output, split);  // before the dump
+        body(s);
+      } catch (const std::exception& e) {
+        outcome.failure = OneLine(e.what());
+        s.Line(outcome.failure);
+      }
+      return std::vector<Outcome>{outcome};
+    };
+    if (later != nullptr) {
+      later->push_back({std::move(work)});
+    } else {
+      for (Outcome& o : work(run)) outcomes.push_back(std::move(o));
+    }
   };
 
+  // A table is read by its own step: a batch of tables is never all in memory at once. Its
+  // output is claimed now, in the order of the inputs.
+  if (later != nullptr && input != "-" && Readable(input) && !StartsAsTune(input)) {
+    const std::string out = OutputName(run.options, input, 0);
+    if (!outputsSeen.insert(fs::absolute(out).lexically_normal().string()).second) {
+      outcomes.push_back({out, Shown(out) + ": " + std::string(texts::kCliOutputTwice)});
+      run.Line(outcomes.back().failure);
+      return outcomes;
+    }
+    later->push_back({[input, out](Session& s) {
+      std::set<std::string> seen;
+      return ConvertInput(s, input, out, seen, nullptr);
+    }});
+    return outcomes;
+  }
+
+  auto store = std::make_unique<DumpStore>();
   LoadedInput loaded;
   try {
-    loaded = LoadInputFile(input, store);
+    loaded = LoadInputFile(input, *store);
   } catch (const std::exception& e) {
     outcomes.push_back({output, OneLine(e.what())});
     run.Line(outcomes.back().failure);
@@ -226,13 +292,19 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
       return outcomes;
     }
     const std::string out = output.empty() ? OutputName(run.options, input, 0) : output;
-    attempt(out, [&] { ConvertTable(run, input, 0, out, ChipTables(tables, 1)); });
+    std::shared_ptr<DumpStore> table = std::move(store);
+    attempt(out, [input, out, table](Session& s) {
+      const DumpStore* const tables[] = {table.get()};
+      ConvertTable(s, input, 0, out, ChipTables(tables, 1));
+    });
     return outcomes;
   }
-  std::unique_ptr<UnnamedFile> tune;
+  store.reset();
+  auto tune = std::make_shared<LoadedTune>();
+  tune->bytes = std::move(loaded.tuneBytes);
   try {
-    tune = UnnamedFile::Create(run.env().tempDir);
-    tune->Write(loaded.tuneBytes);
+    tune->file = UnnamedFile::Create(run.env().tempDir);
+    tune->file->Write(tune->bytes);
   } catch (const std::exception& e) {
     outcomes.push_back({output, name + ": " + OneLine(e.what())});
     run.Line(outcomes.back().failure);
@@ -241,7 +313,7 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
   // Every chip the header declares, or as many as --chips asks for. Each chip of a multi-chip
   // tune is asked for by number, so the dump program does not warn of the chips it leaves out;
   // a tune of one chip is dumped as always. Chip 1's table is the same either way.
-  const TuneFacts facts = ReadTuneFacts(loaded.tuneBytes).value_or(TuneFacts{});
+  const TuneFacts facts = ReadTuneFacts(tune->bytes).value_or(TuneFacts{});
   const int declared = facts.chips;
   const int chips = std::min(declared, run.options.chips.value_or(declared));
   if (run.options.chips && *run.options.chips > declared) {
@@ -262,28 +334,137 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
   if (!run.options.allSongs) {
     run.Line(name + ": song " + std::to_string(first) + " of " + std::to_string(facts.songCount));
   }
+  const bool allSongs = run.options.allSongs;
   for (int song = first; song <= last; ++song) {
     const std::string out =
-        output.empty() ? OutputName(run.options, input, run.options.allSongs ? song : 0) : output;
-    const std::string songName =
-        run.options.allSongs ? name + " song " + std::to_string(song) : name;
-    attempt(out, [&] {
-      const int seconds = SongSeconds(run, name, loaded.tuneBytes, song, song == first);
+        output.empty() ? OutputName(run.options, input, allSongs ? song : 0) : output;
+    const std::string songName = allSongs ? name + " song " + std::to_string(song) : name;
+    attempt(out, [=](Session& s) {
+      const int seconds = SongSeconds(s, name, tune->bytes, song, song == first);
+      std::vector<DumpStore> stores(static_cast<std::size_t>(chips));
+      const DumpStore* tables[kMaxSidChips] = {};
       for (int chip = 1; chip <= chips; ++chip) {
-        DumpSong(run, chip > 1 ? songName + " chip " + std::to_string(chip) : songName,
-                 tune->path(), song, seconds, stores[chip - 1], declared > 1 ? chip : 0);
+        DumpStore& store = stores[static_cast<std::size_t>(chip - 1)];
+        DumpSong(s, chip > 1 ? songName + " chip " + std::to_string(chip) : songName,
+                 tune->file->path(), song, seconds, store, declared > 1 ? chip : 0);
+        tables[chip - 1] = &store;
       }
-      ConvertTable(run, input, run.options.allSongs ? song : 0, out,
+      ConvertTable(s, input, allSongs ? song : 0, out,
                    ChipTables(tables, static_cast<std::size_t>(chips)));
     });
   }
   return outcomes;
 }
 
+// The batch's steps on `jobs` threads, each dump in a process of its own. The inputs are
+// planned one by one on this thread, a few steps ahead of the workers, so that a long batch
+// never holds more than a few tunes open; what each step says is written out in the order of
+// the inputs, as one at a time would write it, and the progress line counts finished steps.
+std::vector<Outcome> ConvertSideBySide(Session& run, std::set<std::string>& outputsSeen, int jobs) {
+  const ConvertOptions& o = run.options;
+  struct Piece {
+    std::ostringstream out, err;
+    std::vector<Outcome> outcomes;
+    std::function<std::vector<Outcome>(Session&)> work;  // empty: said while planning
+    bool done = false;
+  };
+  std::deque<Piece> pieces;  // grows at its end only: a worker's piece stays where it is
+  std::deque<Piece*> queue;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool planned = false;
+  std::size_t steps = 0, stepsDone = 0;
+
+  std::vector<std::thread> workers;
+  for (int i = 0; i < jobs; ++i) {
+    workers.emplace_back([&] {
+      BlockSignalsInThisThread();  // the handler runs in the planning thread
+      for (;;) {
+        Piece* piece = nullptr;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return !queue.empty() || planned; });
+          if (queue.empty()) return;
+          piece = queue.front();
+          queue.pop_front();
+        }
+        Session s{o, piece->out, piece->err, false, run.songLengths};
+        std::vector<Outcome> outcomes;
+        try {
+          outcomes = piece->work(s);
+        } catch (const std::exception& e) {
+          outcomes.push_back({"", OneLine(e.what())});
+          s.Line(outcomes.back().failure);
+        }
+        const std::lock_guard lock(mutex);
+        piece->outcomes = std::move(outcomes);
+        piece->done = true;
+        ++stepsDone;
+        changed.notify_all();
+      }
+    });
+  }
+
+  std::vector<Outcome> all;
+  std::size_t next = 0, written = 0;
+  std::unique_lock lock(mutex);
+  for (;;) {
+    // Everything finished in front of the first unfinished piece is said now.
+    while (written < pieces.size() && pieces[written].done) {
+      Piece& p = pieces[written++];
+      run.ClearProgress();
+      run.err << p.err.str();
+      run.out << p.out.str();
+      for (Outcome& r : p.outcomes) all.push_back(std::move(r));
+      p = {};
+    }
+    run.out.flush();
+    if (next < o.files.size()) {
+      run.Progress(stepsDone, steps + (o.files.size() - next), o.files[next]);
+    }
+    if (next < o.files.size() && steps - stepsDone < 2 * static_cast<std::size_t>(jobs)) {
+      lock.unlock();
+      auto plan = std::make_unique<Piece>();
+      std::vector<Step> planSteps;
+      {
+        Session s{o, plan->out, plan->err, false, run.songLengths};
+        plan->outcomes = ConvertInput(s, o.files[next], "", outputsSeen, &planSteps);
+      }
+      lock.lock();
+      ++next;
+      Piece& said = pieces.emplace_back();
+      said.out << plan->out.str();
+      said.err << plan->err.str();
+      said.outcomes = std::move(plan->outcomes);
+      said.done = true;
+      for (Step& step : planSteps) {
+        Piece& p = pieces.emplace_back();
+        p.work = std::move(step.work);
+        queue.push_back(&p);
+        ++steps;
+      }
+      if (next == o.files.size()) planned = true;
+      changed.notify_all();
+      continue;
+    }
+    if (next == o.files.size() && written == pieces.size()) break;
+    changed.wait(lock);
+  }
+  planned = true;
+  changed.notify_all();
+  lock.unlock();
+  for (std::thread& t : workers) t.join();
+  run.Progress(stepsDone, steps, "");
+  return all;
+}
+
 }  // namespace
 
 CliEnvironment ProcessEnvironment(const std::string& programDir) {
   CliEnvironment env;
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  env.cores = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
   env.programDir = programDir;
   env.tempDir = TemporaryFolder();
   if (const char* hvsc = std::getenv("HVSC_BASE")) env.hvscBase = hvsc;
@@ -296,7 +477,7 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
     err << kPrefix << texts::kCliNoSongLengths << " (--help for usage)\n";
     return kExitUsage;
   }
-  Session run{o, out, err, false, std::nullopt};
+  Session run{o, out, err, false, nullptr};
   std::set<std::string> outputsSeen;
 
   // What can fail before the first input is read and dumped fails here: the output's folder
@@ -334,7 +515,7 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
             ? *o.songLengths
             : (fs::path(o.environment.hvscBase) / "DOCUMENTS" / "Songlengths.md5").string();
     try {
-      run.songLengths = LoadSongLengths(path);
+      run.songLengths = std::make_shared<const SongLengthList>(LoadSongLengths(path));
     } catch (const std::exception& e) {
       run.Line(OneLine(e.what()));
       return kExitFailure;
@@ -347,7 +528,8 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
 
   if (!o.outputDir) {
     // A tune-only option on a table is a usage error here, as it is for the whole command.
-    const std::vector<Outcome> outcomes = ConvertInput(run, o.files[0], o.files[1], outputsSeen);
+    const std::vector<Outcome> outcomes =
+        ConvertInput(run, o.files[0], o.files[1], outputsSeen, nullptr);
     for (const Outcome& r : outcomes) {
       if (r.failure.find(std::string(texts::kCliTuneOnly)) != std::string::npos &&
           o.TuneOnlyGiven()) {
@@ -358,13 +540,16 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
     return kExitOk;
   }
 
-  // One by one: the dump program is the slow part and runs on its own core, and one at a
-  // time keeps the messages and the progress in the order of the inputs.
   std::vector<Outcome> all;
-  for (std::size_t i = 0; i < o.files.size(); ++i) {
-    run.Progress(i, o.files.size(), o.files[i]);
-    for (Outcome& r : ConvertInput(run, o.files[i], "", outputsSeen)) {
-      all.push_back(std::move(r));
+  if (o.Jobs() > 1) {
+    all = ConvertSideBySide(run, outputsSeen, o.Jobs());
+  } else {
+    // One by one, the messages and the progress in the order of the inputs.
+    for (std::size_t i = 0; i < o.files.size(); ++i) {
+      run.Progress(i, o.files.size(), o.files[i]);
+      for (Outcome& r : ConvertInput(run, o.files[i], "", outputsSeen, nullptr)) {
+        all.push_back(std::move(r));
+      }
     }
   }
   run.Progress(o.files.size(), o.files.size(), "");

@@ -142,29 +142,43 @@ DumpProcessResult RunDumpProcess(const std::string& program, const std::vector<s
   // A program that closed its output may still run: it gets the rest of the time limit.
   int status = 0;
   pid_t waited = 0;
+  // A program that has closed its output is nearly always ending: look again soon, then less
+  // and less often.
+  useconds_t pause = 50;
   while (!timedOut) {
     {
-      // Reaped and unregistered in one step: the handler never signals a reused process id.
-      const SignalsBlocked blocked;
-      waited = ::waitpid(pid, &status, WNOHANG);
-      if (waited == pid) RegisterChild(0);
+      // Unregistered before it is reaped: the handler, which may run in another thread,
+      // never signals a process id that the system has given to another process.
+      siginfo_t info{};
+      const int looked =
+          ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (looked == 0 && info.si_pid == pid) {
+        UnregisterChild(pid);
+        waited = ::waitpid(pid, &status, 0);
+      } else {
+        waited = looked == 0 ? 0 : -1;
+      }
     }
     if (waited != 0 && !(waited == -1 && errno == EINTR)) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       timedOut = true;
       break;
     }
-    ::usleep(10000);
+    ::usleep(pause);
+    pause = std::min<useconds_t>(pause * 2, 10000);
   }
   if (timedOut) {
-    const SignalsBlocked blocked;
     ::kill(pid, SIGKILL);
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == -1 &&
+           errno == EINTR) {
+    }
+    UnregisterChild(pid);
     do {
       waited = ::waitpid(pid, &status, 0);
     } while (waited == -1 && errno == EINTR);
-    RegisterChild(0);
   }
-  RegisterChild(0);  // also when waiting failed: the process is not ours to signal any more
+  UnregisterChild(pid);  // also when waiting failed: the process is not ours to signal any more
   if (timedOut) {
     result.end = DumpEnd::kTimedOut;
   } else if (waited == pid && WIFEXITED(status)) {

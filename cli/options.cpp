@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <set>
@@ -45,8 +46,8 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
   bool optionsEnded = false;
   bool help = false, version = false;
   static const std::set<std::string> kWithValue = {
-      "--format", "--speed",       "--skip",       "--song", "--length",
-      "--model",  "--songlengths", "--output-dir", "-o",     "--chips"};
+      "--format",      "--speed",      "--skip", "--song",  "--length", "--model",
+      "--songlengths", "--output-dir", "-o",     "--chips", "--jobs",   "-j"};
   static const std::set<std::string> kFlags = {
       "--all-songs", "--gate-ons",    "--help",      "-h",        "--version", "--report",
       "--split",     "--instruments", "--note-offs", "--effects", "--drums",   "--playable"};
@@ -66,9 +67,9 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
       hasValue = true;
-    } else if (arg.size() > 2 && arg.rfind("-o", 0) == 0) {
-      value = arg.substr(2);  // -oDIR
-      arg = "-o";
+    } else if (arg.size() > 2 && (arg.rfind("-o", 0) == 0 || arg.rfind("-j", 0) == 0)) {
+      value = arg.substr(2);  // -oDIR, -jN
+      arg = arg.substr(0, 2);
       hasValue = true;
     }
     if (arg == "--report") {
@@ -144,6 +145,8 @@ Action Parse(std::span<const std::string> args, ConvertOptions& o) {
       }
     } else if (arg == "--chips") {
       o.chips = ParseNumber(arg, value, 1, 3);
+    } else if (arg == "--jobs" || arg == "-j") {
+      o.jobs = ParseNumber(arg, value, 1, kMaxJobs);
     } else if (arg == "--songlengths") {
       if (value.empty()) throw UsageError{"--songlengths " + std::string(texts::kCliEmptyValue)};
       o.songLengths = value;
@@ -205,6 +208,10 @@ std::optional<std::string> ConvertOptions::TuneOnlyGiven() const {
   if (chips) return "--chips";
   if (songLengths) return "--songlengths";
   return std::nullopt;
+}
+
+int ConvertOptions::Jobs() const {
+  return jobs.value_or(std::clamp(environment.cores, 1, kMaxJobs));
 }
 
 std::optional<std::uint8_t> ConvertOptions::FixedSpeed() const {

@@ -31,7 +31,11 @@ struct CliEnvironment {
   std::string hvscBase;    // the HVSC's folder, for --length auto; may be empty
   std::chrono::milliseconds dumpTimeLimit = kDumpTimeLimit;
   bool errIsTerminal = false;  // a progress bar instead of plain lines in batch runs
+  int cores = 1;               // the processors this process may run on: --jobs' default
 };
+
+// The most songs converted side by side (--jobs).
+inline constexpr int kMaxJobs = 64;
 
 enum class ReportFormat { kNone, kText, kJson };
 
@@ -62,6 +66,7 @@ struct ConvertOptions {
   std::optional<std::string> songLengths;  // --songlengths FILE
   std::optional<std::string> outputDir;    // -o, --output-dir
   ReportFormat report = ReportFormat::kNone;
+  std::optional<int> jobs;  // -j, --jobs 1..64: songs converted side by side; else the cores
   // Single mode: INPUT and OUTPUT; with -o: the INPUTs.
   std::vector<std::string> files;
   // Filled by the program's main (or a test), never by the parser.
@@ -72,6 +77,8 @@ struct ConvertOptions {
   // The grid values the user fixed; the others are chosen from the table.
   std::optional<std::uint8_t> FixedSpeed() const;
   std::optional<std::uint8_t> FixedSkip() const;
+  // The songs converted side by side: --jobs, else the processors this process may use.
+  int Jobs() const;
 };
 
 enum class Action {

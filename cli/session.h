@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,7 +20,8 @@ struct Session {
   std::ostream& out;
   std::ostream& err;
   bool progressShown = false;
-  std::optional<SongLengthList> songLengths;  // read at the first --length auto
+  // Read once for --length auto; shared by the songs converted side by side.
+  std::shared_ptr<const SongLengthList> songLengths;
 
   const CliEnvironment& env() const { return options.environment; }
   // "NAME: warning: TEXT".

@@ -42,6 +42,8 @@ inline constexpr std::string_view kCliUsage =
     "                         steps (rows written from a waveform change) apart\n"
     "  -o, --output-dir DIR   convert every INPUT into DIR, an existing folder (names from\n"
     "                         the inputs)\n"
+    "  -j, --jobs N           with -o: up to N songs and files side by side (1..64), default\n"
+    "                         the processors; the same files and messages as -j1\n"
     "SID tunes only:\n"
     "  --song 1..256          the song to dump, default the tune's start song\n"
     "  --all-songs            every song of the tune, NAME-01, NAME-02, ... (needs -o)\n"

@@ -125,6 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(o.chips, 2);
                      EXPECT_EQ(o.TuneOnlyGiven(), "--chips");
                    }},
+        OptionCase{"JobsJoined",
+                   {"-j3", "-o", "d", "t.sid"},
+                   [](const ConvertOptions& o) {
+                     EXPECT_EQ(o.Jobs(), 3);
+                     EXPECT_EQ(o.TuneOnlyGiven(), std::nullopt);
+                   }},
+        OptionCase{"JobsLong",
+                   {"--jobs", "1", "-o", "d", "t.sid"},
+                   [](const ConvertOptions& o) { EXPECT_EQ(o.Jobs(), 1); }},
+        OptionCase{"JobsFromTheCores",
+                   {"-o", "d", "t.sid"},
+                   [](const ConvertOptions& o) {
+                     ConvertOptions withCores = o;
+                     withCores.environment.cores = 200;
+                     EXPECT_EQ(withCores.Jobs(), 64);
+                     withCores.environment.cores = 0;
+                     EXPECT_EQ(withCores.Jobs(), 1);
+                   }},
         OptionCase{"LengthAuto",
                    {"--length", "auto", "t.sid", "o.a2t"},
                    [](const ConvertOptions& o) {
@@ -207,6 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--speed", "0", "a", "b.sng"},
                    Action::kError,
                    "--speed 0: out of range (1..15)"},
+        ActionCase{"JobsZero", {"-j0", "a", "b.sng"}, Action::kError, "-j 0: out of range (1..64)"},
+        ActionCase{
+            "JobsWord", {"--jobs=all", "a", "b.sng"}, Action::kError, "--jobs all: not a number"},
         ActionCase{"ChipsFour",
                    {"--chips", "4", "a", "b.sng"},
                    Action::kError,
