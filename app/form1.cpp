@@ -662,7 +662,7 @@ void TForm1::LoadDumpTable(const QString& path) {
   } catch (const IoError& error) {
     // Unless the file could not be opened, the store now holds (part of) its table, and the
     // figure tells what a conversion of it would keep.
-    if (!std::string_view(error.what()).starts_with(texts::kIoOpen)) {
+    if (error.operation() != texts::kIoOpen) {
       DumpTablePath = path;
       CountDumpNotes();
       ShowGridFigure();

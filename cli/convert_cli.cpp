@@ -108,9 +108,7 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
         !older.empty()) {
       std::string names;
       for (const std::string& n : older) names += (names.empty() ? "" : ", ") + Shown(n);
-      run.Warning(name, Counted(older.size(), "part", "parts") +
-                            std::string(texts::kCliOlderPartsA) + Grouped(written.size()) +
-                            std::string(texts::kCliOlderPartsB) + names);
+      run.Warning(name, OlderPartsText(older.size(), written.size(), names));
     }
   } else if (output == "-") {
     const std::vector<std::uint8_t>& bytes = c.files[0];
@@ -133,9 +131,7 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
                           "does not play (--split writes one module per 64 patterns)");
   }
   if (w.notesWithoutChannel > 0) {
-    run.Warning(name, std::string(texts::kCliSngNoChannelA) +
-                          Counted(w.notesWithoutChannel, "note", "notes") +
-                          std::string(texts::kCliSngNoChannelB));
+    run.Warning(name, SngNoChannelText(w.notesWithoutChannel));
   }
   if (w.noNote) run.Warning(name, NoNoteText(c.figures));
   if (o.report != ReportFormat::kNone) {
@@ -160,6 +156,8 @@ void ConvertTable(Session& run, const std::string& input, int song, const std::s
 struct Outcome {
   std::string output;
   std::string failure;  // empty: written
+  // A tune-only option given for a table: a usage error of the whole command in single mode.
+  bool tuneOnlyOnTable = false;
 };
 
 std::string OutputName(const ConvertOptions& o, const std::string& input, int song) {
@@ -287,7 +285,8 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
   }
   if (!loaded.tune) {
     if (const auto option = run.options.TuneOnlyGiven()) {
-      outcomes.push_back({output, name + ": " + *option + " " + std::string(texts::kCliTuneOnly)});
+      outcomes.push_back(
+          {output, name + ": " + *option + " " + std::string(texts::kCliTuneOnly), true});
       run.Line(outcomes.back().failure);
       return outcomes;
     }
@@ -317,19 +316,13 @@ std::vector<Outcome> ConvertInput(Session& run, const std::string& input, const 
   const int declared = facts.chips;
   const int chips = std::min(declared, run.options.chips.value_or(declared));
   if (run.options.chips && *run.options.chips > declared) {
-    run.Warning(name, std::string(texts::kCliFewerChipsA) + std::to_string(*run.options.chips) +
-                          std::string(texts::kCliFewerChipsB) +
-                          Counted(static_cast<std::uint32_t>(declared), "SID chip", "SID chips") +
-                          std::string(texts::kCliFewerChipsC) + std::to_string(chips));
+    run.Warning(name, FewerChipsText(*run.options.chips, declared, chips));
   }
   // Without --song, the song that every player starts with.
   const int first = run.options.allSongs ? 1 : run.options.song.value_or(facts.startSong);
   const int last = run.options.allSongs ? facts.songCount : first;
   if (run.options.allSongs && facts.headerSongs > last) {
-    const std::string count = Grouped(static_cast<std::uint64_t>(facts.headerSongs));
-    run.Warning(name, std::string(texts::kCliSongsBeyondA) + count +
-                          std::string(texts::kCliSongsBeyondB) + std::to_string(last + 1) + " to " +
-                          count + std::string(texts::kCliSongsBeyondC));
+    run.Warning(name, SongsBeyondText(static_cast<std::uint64_t>(facts.headerSongs), last));
   }
   if (!run.options.allSongs) {
     run.Line(name + ": song " + std::to_string(first) + " of " + std::to_string(facts.songCount));
@@ -531,8 +524,7 @@ int Run(const ConvertOptions& o, std::ostream& out, std::ostream& err) {
     const std::vector<Outcome> outcomes =
         ConvertInput(run, o.files[0], o.files[1], outputsSeen, nullptr);
     for (const Outcome& r : outcomes) {
-      if (r.failure.find(std::string(texts::kCliTuneOnly)) != std::string::npos &&
-          o.TuneOnlyGiven()) {
+      if (r.tuneOnlyOnTable) {
         return kExitUsage;
       }
       if (!r.failure.empty()) return kExitFailure;

@@ -120,4 +120,27 @@ std::string JsonString(std::string_view s) {
   return j + "\"";
 }
 
+std::string SngNoChannelText(std::uint64_t notes) {
+  return "chip 3 voice 3 has no channel in an SNG song: " + Counted(notes, "note", "notes") +
+         " not written";
+}
+
+std::string FewerChipsText(int asked, int declared, int converted) {
+  return "--chips " + std::to_string(asked) + ": the tune declares " +
+         Counted(static_cast<std::uint64_t>(declared), "SID chip", "SID chips") + ", converting " +
+         std::to_string(converted);
+}
+
+std::string OlderPartsText(std::uint64_t older, std::uint64_t written, std::string_view names) {
+  return Counted(older, "part", "parts") + " of an earlier split stay beside the " +
+         Grouped(written) + " written: " + std::string(names);
+}
+
+std::string SongsBeyondText(std::uint64_t headerSongs, int converted) {
+  const std::string count = Grouped(headerSongs);
+  return "the header counts " + count + " songs, more than the format's " +
+         std::to_string(converted) + ": songs " + std::to_string(converted + 1) + " to " + count +
+         " are not converted";
+}
+
 }  // namespace tovarel::cli

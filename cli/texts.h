@@ -111,22 +111,6 @@ inline constexpr std::string_view kCliSongLengthsTooLarge =
     "larger than 64 MiB: not a song-length list";
 inline constexpr std::string_view kCliNoOutputFolder = "no such folder (-o does not create it)";
 inline constexpr std::string_view kCliNotAFolder = "not a folder";
-// "chip 3 voice 3 has no channel in an SNG song: 25 notes not written".
-inline constexpr std::string_view kCliSngNoChannelA =
-    "chip 3 voice 3 has no channel in an SNG song: ";
-inline constexpr std::string_view kCliSngNoChannelB = " not written";
-// "--chips 3: the tune declares 2 SID chips, converting 2".
-inline constexpr std::string_view kCliFewerChipsA = "--chips ";
-inline constexpr std::string_view kCliFewerChipsB = ": the tune declares ";
-inline constexpr std::string_view kCliFewerChipsC = ", converting ";
-// "9 parts of an earlier split stay beside the 2 written: a-3.a2t, ..., a-11.a2t".
-inline constexpr std::string_view kCliOlderPartsA = " of an earlier split stay beside the ";
-inline constexpr std::string_view kCliOlderPartsB = " written: ";
-// "the header counts 65,535 songs, more than the format's 256: songs 257 to 65,535 are not
-// converted".
-inline constexpr std::string_view kCliSongsBeyondA = "the header counts ";
-inline constexpr std::string_view kCliSongsBeyondB = " songs, more than the format's 256: songs ";
-inline constexpr std::string_view kCliSongsBeyondC = " are not converted";
 inline constexpr std::string_view kCliWritten = "written";
 inline constexpr std::string_view kCliFailed = "failed";
 

@@ -8,6 +8,7 @@ namespace tovarel {
 
 IoError::IoError(std::string_view operation, std::string path, std::string reason)
     : std::runtime_error(std::string(operation) + " \"" + path + "\": " + reason),
+      operation_(operation),
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 

@@ -27,7 +27,8 @@ inline constexpr std::string_view kIoShortRead = "fewer bytes read than asked";
 
 class IoError : public std::runtime_error {
  public:
-  // operation: one of the texts::kIo* operation texts; reason: the system's text for the
+  // operation: one of the texts::kIo* operation texts (kept as given, so it must outlive the
+  // error, as those constants do); reason: the system's text for the
   // failure (strerror), or a texts::kIoShort* reason.
   IoError(std::string_view operation, std::string path, std::string reason);
 
@@ -36,10 +37,13 @@ class IoError : public std::runtime_error {
   static IoError FromErrno(std::string_view operation, const std::string& path,
                            std::string_view fallback);
 
+  // The operation that failed: one of the texts::kIo* operation texts.
+  std::string_view operation() const { return operation_; }
   const std::string& path() const { return path_; }
   const std::string& reason() const { return reason_; }
 
  private:
+  std::string_view operation_;
   std::string path_;
   std::string reason_;
 };
