@@ -7,6 +7,7 @@
 // where this process may not make one, /dev/null, but only for a user who could not replace it
 // (/dev may not be written), and it is checked to be the same device afterwards.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -176,10 +179,31 @@ class FileCasesTest : public QObject {
     const auto before = Snapshot(dir.toStdString());
     struct stat device {};
     QVERIFY(device_.isEmpty() || ::stat(qPrintable(device_), &device) == 0);
+    // The reader is there before the click: its end of the pipe is open, so that the window
+    // finds a reader however late the thread runs.
     QByteArray got;
     std::thread fifoReader;
+    std::atomic<bool> clicked{false};
     if (reader) {
-      fifoReader = std::thread([&] { got = testing_window::ReadFile(harness_.Path("fifo")); });
+      const int fd = ::open(qPrintable(harness_.Path("fifo")), O_RDONLY | O_NONBLOCK);
+      QVERIFY(fd >= 0);
+      fifoReader = std::thread([&got, &clicked, fd] {
+        char buffer[65536];
+        for (bool seen = false;;) {
+          pollfd p{fd, POLLIN, 0};
+          ::poll(&p, 1, 50);
+          const ssize_t n = ::read(fd, buffer, sizeof buffer);
+          if (n > 0) {
+            got.append(buffer, n);
+            seen = true;
+          } else if (n == 0 && (seen || clicked)) {
+            break;  // the writer is done, or none came
+          } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+        ::close(fd);
+      });
     }
     ModalDriver driver;
     for (int i = 0; i < boxes.size(); ++i) driver.Expect(ModalDriver::Ok());
@@ -188,9 +212,7 @@ class FileCasesTest : public QObject {
       QTest::mouseClick(button == "sid" ? f.Button1 : f.Button2, Qt::LeftButton);
     }
     if (fifoReader.joinable()) {
-      // A reader that no writer came to is let go, so that a failing case ends.
-      const int fd = ::open(qPrintable(harness_.Path("fifo")), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
+      clicked = true;  // a reader that no writer came to ends, so that a failing case ends
       fifoReader.join();
     }
 

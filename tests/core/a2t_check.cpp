@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "convert/a2t_check.h"
 #include "convert/crc32.h"
 
 namespace tovarel::testing {
@@ -17,10 +18,13 @@ std::uint16_t Le16(const Bytes& b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-// Verifies a module's checksum the way the tracker does when it opens the file: fold block 0,
-// the order list, the four pattern blocks, then the six length fields, starting from
-// 0xFFFFFFFF with no final complement. Also checks it against zlib's CRC-32.
+// Verifies a module as the core's checker reads it (header, blocks, order list, and the
+// checksum folded as the tracker folds it), and its checksum once more here, independently:
+// fold block 0, the order list, the four pattern blocks, then the six length fields,
+// starting from 0xFFFFFFFF with no final complement, and against zlib's CRC-32.
 void ExpectValidChecksum(const Bytes& m) {
+  const std::vector<std::string> faults = a2t::CheckModule(m);
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
   ASSERT_GE(m.size(), 147632u);
   CrcTableType table;
   BuildCrcTable(table);

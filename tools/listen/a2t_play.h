@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/a2t_check.h"
+
 namespace tovarel::listen {
 
 struct A2tModule {
@@ -32,9 +34,8 @@ inline std::optional<A2tModule> ParseA2t(std::vector<std::uint8_t> bytes, std::s
   A2tModule m;
   m.bytes = std::move(bytes);
   const auto& b = m.bytes;
-  if (b.size() < kBlock0At || std::string(b.begin(), b.begin() + 15) != "_A2tiny_module_" ||
-      b[19] != 4) {
-    error = "not a version-4 A2T module";
+  if (const std::vector<std::string> faults = a2t::CheckModule(b); !faults.empty()) {
+    error = faults.front();
     return std::nullopt;
   }
   m.speed = b[22];
