@@ -12,9 +12,9 @@ namespace slot = instrument_slot;
 
 // Positions (from 1) within voice 0's block of the fields a gate-on line shows when they
 // changed; dots stand for "as on the last line that showed it". Voice v adds 28 * v.
-constexpr std::size_t kAttackDecayPos = 28;     // two hex digits
-constexpr std::size_t kSustainReleasePos = 30;  // two hex digits
-constexpr std::size_t kPulsePos = 33;           // three hex digits, 12 bits
+constexpr std::size_t kAttackDecayPos = PosOf(table_layout::kAttackDecay);
+constexpr std::size_t kSustainReleasePos = PosOf(table_layout::kSustainRelease);
+constexpr std::size_t kPulsePos = PosOf(table_layout::kPulse);
 
 // Waveform bits of the SID's control register.
 constexpr std::uint8_t kNoiseBit = 0x80;

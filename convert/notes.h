@@ -11,21 +11,27 @@
 #include <span>
 
 #include "common/sid_chips.h"
+#include "common/table_layout.h"
 #include "dump/dump_store.h"
 
 namespace tovarel {
 
 inline constexpr std::uint8_t kNoNote = 127;
 inline constexpr int kVoiceCount = 3;
-inline constexpr std::size_t kVoiceColumnWidth = 28;  // characters per voice block
-// Positions (from 1) within voice 0's block; voice v adds 28 * v.
-inline constexpr std::size_t kNoteLetterPos = 17;
-inline constexpr std::size_t kSharpPos = 18;
-inline constexpr std::size_t kOctavePos = 19;
-inline constexpr std::size_t kControlHighPos = 25;  // waveform nibble: bit 3 = noise (bit 7)
-inline constexpr std::size_t kControlLowPos = 26;   // bit 0 = gate
-inline constexpr std::size_t kFrequencyPos = 11;    // four hex digits, where the line shows them
-inline constexpr std::size_t kNoteOpenPos = 16;     // "(" before a note shown without a reset
+inline constexpr std::size_t kVoiceColumnWidth = table_layout::kVoiceWidth;
+// Positions (from 1, as CharAt counts them) within voice 0's block; voice v adds 28 * v.
+constexpr std::size_t PosOf(std::size_t field) { return table_layout::VoiceField(0, field) + 1; }
+inline constexpr std::size_t kNoteLetterPos = PosOf(table_layout::kNoteLetter);
+inline constexpr std::size_t kSharpPos = PosOf(table_layout::kNoteSharp);
+inline constexpr std::size_t kOctavePos = PosOf(table_layout::kNoteOctave);
+// The control register: the waveform nibble (bit 3 = noise, bit 7 of the byte), then bit 0 =
+// gate.
+inline constexpr std::size_t kControlHighPos = PosOf(table_layout::kControl);
+inline constexpr std::size_t kControlLowPos = kControlHighPos + 1;
+inline constexpr std::size_t kFrequencyPos = PosOf(table_layout::kFrequency);
+inline constexpr std::size_t kNoteOpenPos = PosOf(table_layout::kNoteOpen);
+static_assert(kFrequencyPos == 11 && kNoteOpenPos == 16 && kNoteLetterPos == 17 &&
+              kControlHighPos == 25);
 
 // The value of a hexadecimal digit (either case); 8 for any other character.
 std::uint8_t HexDigitValue(char c);

@@ -16,14 +16,15 @@
 #include <span>
 #include <string>
 
+#include "common/table_layout.h"
 #include "dump/dump_store.h"
 
 namespace tovarel {
 
 inline constexpr std::size_t kViewLineCount = 200;  // store lines shown in the memo
 inline constexpr std::size_t kBreakWidth = 2;       // CR LF, as the highlight counts a break
-// A dump table line is 109 characters; the highlight assumes that width for every line.
-inline constexpr std::size_t kHighlightLineWidth = 109 + kBreakWidth;
+// The highlight assumes a frame line's width for every line.
+inline constexpr std::size_t kHighlightLineWidth = table_layout::kLineWidth + kBreakWidth;
 
 // The memo text for a loaded table: store slots 0..199 under the reading rule, each followed
 // by '\n', so the text ends in an empty line. Bytes are kept as they are (one character

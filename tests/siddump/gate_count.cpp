@@ -3,16 +3,18 @@
 
 #include <cstddef>
 
+#include "common/table_layout.h"
+
 namespace siddump::test {
 namespace {
 
 // Table line lengths without and with the -z column.
-constexpr std::size_t kLine = 109;
-constexpr std::size_t kLineWithCycles = 122;
-// The control byte: 0-based offset 24 in voice 1's block (positions 25-26), one block of 28
-// characters per voice.
-constexpr std::size_t kControl = 24;
-constexpr std::size_t kVoiceBlock = 28;
+constexpr std::size_t kLine = tovarel::table_layout::kLineWidth;
+constexpr std::size_t kLineWithCycles = tovarel::table_layout::kLineWithCycles;
+// Voice 1's control byte, and one block per voice.
+constexpr std::size_t kControl =
+    tovarel::table_layout::VoiceField(0, tovarel::table_layout::kControl);
+constexpr std::size_t kVoiceBlock = tovarel::table_layout::kVoiceWidth;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
