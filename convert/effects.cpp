@@ -56,20 +56,28 @@ std::uint16_t ShiftDown(std::uint16_t freq, std::uint16_t shift) {
   return static_cast<std::uint16_t>((block << 10) + result);
 }
 
-double HeardPitch(std::uint16_t freq) {
-  // OPL: f = number * 49,716 Hz / 2^(20 - block); our instruments double it. The planner
-  // asks for it on every tick of every way it tries, so the 8,192 values are made once.
-  static const std::vector<double> table = [] {
-    std::vector<double> t(1u << 13);
-    for (unsigned f = 0; f < t.size(); ++f) {
+namespace {
+
+// OPL: f = number * 49,716 Hz / 2^(20 - block); our instruments double it. The planner asks
+// for it on every tick of every way it tries, so the 8,192 values are made once, before main.
+struct PitchTable {
+  std::array<double, 1u << 13> midi{};
+  std::array<std::int16_t, 1u << 13> semitone{};  // the nearest, as floor(midi + 0.5)
+  PitchTable() {
+    for (unsigned f = 0; f < midi.size(); ++f) {
       const double number = std::max(1u, f & 0x3FFu);
       const double hz = 2.0 * number * 49716.0 / std::ldexp(1.0, 20 - static_cast<int>(f >> 10));
-      t[f] = 69.0 + 12.0 * std::log2(hz / 440.0);
+      midi[f] = 69.0 + 12.0 * std::log2(hz / 440.0);
+      semitone[f] = static_cast<std::int16_t>(std::floor(midi[f] + 0.5));
     }
-    return t;
-  }();
-  return table[freq & 0x1FFFu];
-}
+  }
+};
+const PitchTable kPitch;
+
+}  // namespace
+
+double HeardPitch(std::uint16_t freq) { return kPitch.midi[freq & 0x1FFFu]; }
+int HeardSemitone(std::uint16_t freq) { return kPitch.semitone[freq & 0x1FFFu]; }
 
 }  // namespace opl_freq
 
@@ -285,18 +293,19 @@ struct RowTarget {
   // slides would have to be.
   std::array<std::uint8_t, 16 + kHorizon> noteByte{};
   std::array<double, 16 + kHorizon> position{};
-  int ticks = 0;       // the row's
-  int horizon = 0;     // scored, from the row's first
-  int validCount = 0;  // in the row
+  std::array<int, 16 + kHorizon> semitone{};  // floor(pitch + 0.5)
+  int ticks = 0;                              // the row's
+  int horizon = 0;                            // scored, from the row's first
+  int validCount = 0;                         // in the row
 };
 
 // How far a tick's pitch lies from the voice's: the distance, squared and capped at a
 // semitone (within a semitone a closer pitch is better; beyond it every miss sounds as wrong
 // as another), and as much again where the two fall on different semitones, which the
-// listener names as different notes.
-double Miss(double heard, double wanted) {
-  const double e = std::min(std::abs(heard - wanted), 1.0);
-  return 0.5 * e * e + (std::floor(heard + 0.5) != std::floor(wanted + 0.5) ? 0.5 : 0.0);
+// listener names as different notes. For the player's frequency `f` at tick `k` of a row.
+double Miss(std::uint16_t f, const RowTarget& t, std::size_t k) {
+  const double e = std::min(std::abs(opl_freq::HeardPitch(f) - t.pitch[k]), 1.0);
+  return 0.5 * e * e + (opl_freq::HeardSemitone(f) != t.semitone[k] ? 0.5 : 0.0);
 }
 
 // A new attack where the SID's gate stayed open is heard, so it costs as much as two ticks
@@ -322,8 +331,7 @@ Played Evaluate(Channel ch, const Candidate& c, const RowTarget& t, std::int8_t 
     if (k >= t.ticks) weight *= 0.5;
     if (!t.valid[static_cast<std::size_t>(k)]) continue;
     // A channel let go (or never keyed) plays nothing while the voice sounds.
-    const double miss =
-        ch.keyedOff ? 1.0 : Miss(opl_freq::HeardPitch(f), t.pitch[static_cast<std::size_t>(k)]);
+    const double miss = ch.keyedOff ? 1.0 : Miss(f, t, static_cast<std::size_t>(k));
     (k < t.ticks ? p.row : p.after) += weight * miss;
   }
   if (t.horizon < t.ticks) {
@@ -613,6 +621,7 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       target.valid[static_cast<std::size_t>(k)] = true;
       const double pitch = SidPitch(frames[line].frequency);
       target.pitch[static_cast<std::size_t>(k)] = pitch;
+      target.semitone[static_cast<std::size_t>(k)] = static_cast<int>(std::floor(pitch + 0.5));
       target.noteByte[static_cast<std::size_t>(k)] = NoteByteOf(pitch, tuning);
       target.position[static_cast<std::size_t>(k)] = SlidePosition(pitch);
       if (k < settings.Speed) ++target.validCount;
@@ -666,8 +675,7 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       }
       double best = std::numeric_limits<double>::max();
       Candidate bestCandidate = candidates.front();
-      const auto add = [&](const Candidate& c) {
-        const Played p = Evaluate(way.model, c, target, fineTune);
+      const auto take = [&](const Candidate& c, const Played& p) {
         if (p.row < best) {
           best = p.row;
           bestCandidate = c;
@@ -675,8 +683,12 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
         next.push_back({Way{p.end, way.cost + p.row, -1}, way.cost + p.row + p.after,
                         Step{c, caught, way.at}});
       };
+      const auto add = [&](const Candidate& c) {
+        take(c, Evaluate(way.model, c, target, fineTune));
+      };
       // Where the cheapest way plays the row and the ticks after it right as it stands, so
       // does nothing else better: the beam narrows to it (most rows of a tune are held notes).
+      std::size_t first = 0;
       if (w == 0) {
         const Played plain = Evaluate(way.model, candidates.front(), target, fineTune);
         if (plain.row + plain.after < 1e-9) {
@@ -685,8 +697,10 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
                           Step{candidates.front(), caught, way.at}});
           break;
         }
+        take(candidates.front(), plain);
+        first = 1;
       }
-      for (const Candidate& c : candidates) add(c);
+      for (std::size_t i = first; i < candidates.size(); ++i) add(candidates[i]);
       // A vibrato is tried only where nothing plainer comes within a quarter semitone a tick,
       // and from the cheapest way alone.
       if (w == 0 && plan_effects && best > 0.0625 * target.validCount + 0.02 &&

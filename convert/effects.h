@@ -69,6 +69,8 @@ std::uint16_t ShiftDown(std::uint16_t freq, std::uint16_t shift);
 // The pitch the listener hears, in semitones on the MIDI scale (69 = A 440 Hz): an OPL
 // frequency played by our instruments, whose multipliers are doubled.
 double HeardPitch(std::uint16_t freq);
+// Its nearest semitone: floor(HeardPitch(freq) + 0.5).
+int HeardSemitone(std::uint16_t freq);
 }  // namespace opl_freq
 
 // The pitch of a SID voice's 16-bit frequency register on a PAL C64, on the MIDI scale.
