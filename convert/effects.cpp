@@ -116,10 +116,10 @@ std::vector<Frame> ReadVoice(const DumpStore& store, std::size_t lines, std::siz
   Frame now;
   for (std::size_t line = kHeadingLines; line < lines; ++line) {
     const std::uint8_t before = now.control;
-    ReadHexField(store, line, kFrequencyPos + d, 4, now.frequency);
-    std::uint16_t control = 0;
-    const bool shown = ReadHexField(store, line, kControlHighPos + d, 2, control);
-    if (shown) now.control = static_cast<std::uint8_t>(control);
+    const VoiceCells& cells = store.Voice(line, d / kVoiceColumnWidth);
+    if (cells.Shown(VoiceCells::kFrequencyShown)) now.frequency = cells.frequency;
+    const bool shown = cells.Shown(VoiceCells::kControlShown);
+    if (shown) now.control = cells.control;
     now.gateOn = IsTableGateOn(store, line, d, before, now.control, shown);
     frames[line] = now;
   }

@@ -19,8 +19,7 @@ constexpr std::uint8_t kGateBit = 0x01;
 // `voice`, or none: none when the first line's gate bit is clear.
 std::optional<std::uint32_t> DecidingLine(const DumpStore& store, std::uint32_t first, int voice,
                                           std::uint8_t speed) {
-  const std::size_t d = kVoiceColumnWidth * static_cast<std::size_t>(voice);
-  if ((HexDigitValue(store.CharAt(first, kControlLowPos + d)) & kGateBit) == 0) return {};
+  if ((store.Voice(first, static_cast<std::size_t>(voice)).controlLow & kGateBit) == 0) return {};
   for (std::uint32_t line = first; line < first + speed && line < store.DumpLineCount; ++line) {
     if (IsNoteEvent(store, line, voice)) return line;
   }

@@ -27,13 +27,11 @@ class VoiceScan {
 
   Step Next(const DumpStore& store, std::uint32_t line, std::size_t d) {
     Step s;
-    const char hi = store.CharAt(line, kControlHighPos + d);
-    const char lo = store.CharAt(line, kControlLowPos + d);
-    const bool shown = IsHexDigit(hi) && IsHexDigit(lo);
+    const VoiceCells& cells = store.Voice(line, d / kVoiceColumnWidth);
+    const bool shown = cells.Shown(VoiceCells::kControlShown);
     const std::uint8_t before = control_;
-    if (shown) control_ = static_cast<std::uint8_t>(HexDigitValue(hi) << 4 | HexDigitValue(lo));
-    const bool noteShown = NoteSemitone(store.CharAt(line, kNoteLetterPos + d)) != kNoNote &&
-                           IsHexDigit(store.CharAt(line, kFrequencyPos + d));
+    if (shown) control_ = cells.control;
+    const bool noteShown = cells.note != kNoNote && cells.Shown(VoiceCells::kFrequencyDigit);
     const bool gateOn = IsTableGateOn(store, line, d, before, control_, shown);
     // Bit o: a gated line o lines back that does not count, with no counting line since.
     pending_ = static_cast<std::uint16_t>((pending_ << 1) & kStartsMask);
@@ -49,11 +47,11 @@ class VoiceScan {
     }
     if (IsNoteEvent(store, line, static_cast<int>(d / kVoiceColumnWidth))) {
       pending_ = 0;
-    } else if ((HexDigitValue(lo) & kGateBit) != 0) {
+    } else if ((cells.controlLow & kGateBit) != 0) {
       pending_ |= 1u;
     }
     // A changed note holds until the voice's next change or gate-on.
-    const bool changed = noteShown && store.CharAt(line, kNoteOpenPos + d) == '(';
+    const bool changed = noteShown && cells.Shown(VoiceCells::kNoteHeld);
     if (gateOn || changed) {
       s.heldChange = Close(line);
       if (changed && !gateOn) changeLine_ = line;

@@ -10,12 +10,6 @@ namespace {
 
 namespace slot = instrument_slot;
 
-// Positions (from 1) within voice 0's block of the fields a gate-on line shows when they
-// changed; dots stand for "as on the last line that showed it". Voice v adds 28 * v.
-constexpr std::size_t kAttackDecayPos = PosOf(table_layout::kAttackDecay);
-constexpr std::size_t kSustainReleasePos = PosOf(table_layout::kSustainRelease);
-constexpr std::size_t kPulsePos = PosOf(table_layout::kPulse);
-
 // Waveform bits of the SID's control register.
 constexpr std::uint8_t kNoiseBit = 0x80;
 constexpr std::uint8_t kPulseBit = 0x40;
@@ -99,10 +93,11 @@ struct VoiceState {
   std::uint16_t pulse = 0;
 
   void Read(const DumpStore& store, std::size_t line, std::size_t d) {
-    ReadHexField(store, line, kControlHighPos + d, 2, control);
-    ReadHexField(store, line, kAttackDecayPos + d, 2, attackDecay);
-    ReadHexField(store, line, kSustainReleasePos + d, 2, sustainRelease);
-    ReadHexField(store, line, kPulsePos + d, 3, pulse);
+    const VoiceCells& cells = store.Voice(line, d / kVoiceColumnWidth);
+    if (cells.Shown(VoiceCells::kControlShown)) control = cells.control;
+    if (cells.Shown(VoiceCells::kAttackDecayShown)) attackDecay = cells.attackDecay;
+    if (cells.Shown(VoiceCells::kSustainReleaseShown)) sustainRelease = cells.sustainRelease;
+    if (cells.Shown(VoiceCells::kPulseShown)) pulse = cells.pulse;
   }
   bool Gate() const { return (control & kGateBit) != 0; }
   VoiceSound Sound() const {
@@ -116,11 +111,11 @@ struct VoiceState {
 // set without the noise bit gives the note.
 std::optional<std::size_t> NoteLine(const DumpStore& store, std::size_t first, std::size_t d,
                                     std::uint8_t speed) {
-  if ((HexDigitValue(store.CharAt(first, kControlLowPos + d)) & 0x1) == 0) return std::nullopt;
+  const std::size_t voice = d / kVoiceColumnWidth;
+  if ((store.Voice(first, voice).controlLow & 0x1) == 0) return std::nullopt;
   for (std::size_t line = first; line < first + speed; ++line) {
-    const bool noise = (HexDigitValue(store.CharAt(line, kControlHighPos + d)) & 0x8) != 0;
-    const bool gate = (HexDigitValue(store.CharAt(line, kControlLowPos + d)) & 0x1) != 0;
-    if (gate && !noise) return line;
+    const VoiceCells& cells = store.Voice(line, voice);
+    if ((cells.controlLow & 0x1) != 0 && (cells.controlHigh & 0x8) == 0) return line;
   }
   return std::nullopt;
 }

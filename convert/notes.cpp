@@ -7,19 +7,11 @@ namespace {
 
 char UpperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool VoiceCounts(const DumpStore& store, std::size_t line, std::size_t d) {
-  const bool bit7 = (HexDigitValue(store.CharAt(line, kControlHighPos + d)) & 0x8) != 0;
-  const bool gate = (HexDigitValue(store.CharAt(line, kControlLowPos + d)) & 0x1) != 0;
-  return gate && !bit7;
-}
+std::size_t VoiceOf(std::size_t d) { return d / kVoiceColumnWidth; }
 
-std::uint8_t LineValue(const DumpStore& store, std::size_t line, std::size_t d) {
-  unsigned n = NoteSemitone(store.CharAt(line, kNoteLetterPos + d));
-  if (n < kNoNote) {
-    if (store.CharAt(line, kSharpPos + d) == '#') ++n;
-    n += 12u * HexDigitValue(store.CharAt(line, kOctavePos + d));
-  }
-  return static_cast<std::uint8_t>(n);  // at most 11 + 1 + 12 * 15 = 192
+bool VoiceCounts(const DumpStore& store, std::size_t line, std::size_t d) {
+  const VoiceCells& cells = store.Voice(line, VoiceOf(d));
+  return (cells.controlLow & 0x1) != 0 && (cells.controlHigh & 0x8) == 0;
 }
 
 }  // namespace
@@ -41,9 +33,9 @@ bool ReadHexField(const DumpStore& store, std::size_t line, std::size_t pos, int
 }
 
 bool ShowsNoteBare(const DumpStore& store, std::size_t line, std::size_t d) {
-  return NoteSemitone(store.CharAt(line, kNoteLetterPos + d)) != kNoNote &&
-         IsHexDigit(store.CharAt(line, kFrequencyPos + d)) &&
-         store.CharAt(line, kNoteOpenPos + d) == ' ';
+  const VoiceCells& cells = store.Voice(line, VoiceOf(d));
+  return cells.note != kNoNote && cells.Shown(VoiceCells::kFrequencyDigit) &&
+         cells.Shown(VoiceCells::kNoteBlankBefore);
 }
 
 bool IsTableGateOn(const DumpStore& store, std::size_t line, std::size_t d, std::uint8_t before,
@@ -91,10 +83,10 @@ std::uint8_t FindVoiceNote(const DumpStore& store, std::uint16_t firstLine, int 
   const std::size_t d = kVoiceColumnWidth * static_cast<std::size_t>(voice);
   // The row's first line decides whether the voice starts a note in this row at all; only
   // its gate bit is tested here, not the noise bit.
-  if ((HexDigitValue(store.CharAt(firstLine, kControlLowPos + d)) & 0x1) == 0) return kNoNote;
+  if ((store.Voice(firstLine, VoiceOf(d)).controlLow & 0x1) == 0) return kNoNote;
   // The earliest counting line of the window gives the note, even one without a note letter.
   for (std::size_t line = firstLine; line < std::size_t{firstLine} + speed; ++line) {
-    if (VoiceCounts(store, line, d)) return LineValue(store, line, d);
+    if (VoiceCounts(store, line, d)) return store.Voice(line, VoiceOf(d)).note;
   }
   return kNoNote;
 }

@@ -7,8 +7,109 @@
 #include <cstring>
 
 #include "common/io_error.h"
+#include "common/table_layout.h"
 
 namespace tovarel {
+
+namespace {
+
+// Per character: its hex digit's value (either case), or 0xFF.
+constexpr std::array<std::uint8_t, 256> kHexValue = [] {
+  std::array<std::uint8_t, 256> t{};
+  t.fill(0xFF);
+  for (int c = '0'; c <= '9'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) {
+    t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+    t[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::uint8_t>(c - 'A' + 10);
+  }
+  return t;
+}();
+
+std::uint8_t HexOf(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+bool IsHex(char c) { return HexOf(c) != 0xFF; }
+// The note rule reads any other character as 8.
+std::uint8_t DigitValue(char c) { return IsHex(c) ? HexOf(c) : 8; }
+
+std::uint8_t Semitone(char c) {
+  switch (c) {
+    case 'C':
+    case 'c':
+      return 0;
+    case 'D':
+    case 'd':
+      return 2;
+    case 'E':
+    case 'e':
+      return 4;
+    case 'F':
+    case 'f':
+      return 5;
+    case 'G':
+    case 'g':
+      return 7;
+    case 'A':
+    case 'a':
+      return 9;
+    case 'B':
+    case 'b':
+      return 11;
+    default:
+      return 127;
+  }
+}
+
+// Voice `voice`'s cells of a stored line (`length` characters; blanks past them).
+VoiceCells ParseVoice(const char* chars, std::size_t length, std::size_t voice) {
+  namespace layout = table_layout;
+  const auto at = [&](std::size_t field, std::size_t k = 0) {
+    const std::size_t i = layout::VoiceField(voice, field) + k;
+    return i < length ? chars[i] : ' ';
+  };
+  // A hex field of `digits` characters: its value where every one is a hex digit.
+  const auto hex = [&](std::size_t field, int digits, std::uint16_t& value) {
+    std::uint16_t v = 0;
+    for (int k = 0; k < digits; ++k) {
+      const std::uint8_t digit = HexOf(at(field, static_cast<std::size_t>(k)));
+      if (digit == 0xFF) return false;
+      v = static_cast<std::uint16_t>(v << 4 | digit);
+    }
+    value = v;
+    return true;
+  };
+  VoiceCells cells;
+  cells.controlHigh = DigitValue(at(layout::kControl));
+  cells.controlLow = DigitValue(at(layout::kControl, 1));
+  std::uint16_t v = 0;
+  if (hex(layout::kControl, 2, v)) {
+    cells.control = static_cast<std::uint8_t>(v);
+    cells.flags |= VoiceCells::kControlShown;
+  }
+  if (hex(layout::kAttackDecay, 2, v)) {
+    cells.attackDecay = static_cast<std::uint8_t>(v);
+    cells.flags |= VoiceCells::kAttackDecayShown;
+  }
+  if (hex(layout::kSustainRelease, 2, v)) {
+    cells.sustainRelease = static_cast<std::uint8_t>(v);
+    cells.flags |= VoiceCells::kSustainReleaseShown;
+  }
+  if (hex(layout::kPulse, 3, cells.pulse)) cells.flags |= VoiceCells::kPulseShown;
+  if (hex(layout::kFrequency, 4, cells.frequency)) cells.flags |= VoiceCells::kFrequencyShown;
+  if (IsHex(at(layout::kFrequency))) cells.flags |= VoiceCells::kFrequencyDigit;
+  if (at(layout::kNoteOpen) == '(') cells.flags |= VoiceCells::kNoteHeld;
+  if (at(layout::kNoteOpen) == ' ') cells.flags |= VoiceCells::kNoteBlankBefore;
+  unsigned n = Semitone(at(layout::kNoteLetter));
+  if (n < 127) {
+    if (at(layout::kNoteSharp) == '#') ++n;
+    n += 12u * DigitValue(at(layout::kNoteOctave));
+  }
+  cells.note = static_cast<std::uint8_t>(n);  // at most 11 + 1 + 12 * 15 = 192
+  return cells;
+}
+
+}  // namespace
+
+const VoiceCells DumpStore::kBlankVoice = ParseVoice("", 0, 0);
 
 DumpStore::DumpStore() : DumpLines(std::make_unique_for_overwrite<DumpSlot[]>(kDumpSlotCount)) {}
 
@@ -30,6 +131,7 @@ bool DumpStore::Append(std::string_view line) {
   const std::size_t n = std::min(line.size(), kDumpLineWidth);
   std::copy_n(line.data(), n, s.chars.data());
   s.length = static_cast<std::uint8_t>(n);
+  for (std::size_t v = 0; v < s.voices.size(); ++v) s.voices[v] = ParseVoice(s.chars.data(), n, v);
   ++DumpLineCount;
   return true;
 }

@@ -26,11 +26,40 @@ inline constexpr char kCtrlZ = 26;                    // ends a text file where 
 // start after them.
 inline constexpr std::size_t kHeadingLines = 2;
 
+// What a line shows of one voice, read from its characters once, when the line is stored,
+// under the reading rule (a blank past the line's end). A field of dots (unchanged since the
+// last line that showed it) is not shown and its value is 0.
+struct VoiceCells {
+  // Digit values of the control register's two characters, as the note rule reads them:
+  // 0-15 for a hex digit of either case, 8 for anything else (a dot reads as noise, no gate).
+  std::uint8_t controlHigh = 8, controlLow = 8;
+  std::uint8_t control = 0;  // where shown
+  std::uint8_t attackDecay = 0, sustainRelease = 0;
+  std::uint16_t frequency = 0;
+  std::uint16_t pulse = 0;  // 12 bits
+  // The note column: semitone (C = 0) + 1 for '#' + 12 * the octave digit's value as above, or
+  // 127 where the letter is no note name.
+  std::uint8_t note = 127;
+  std::uint8_t flags = 0;  // the k* bits below
+
+  static constexpr std::uint8_t kControlShown = 1 << 0;
+  static constexpr std::uint8_t kAttackDecayShown = 1 << 1;
+  static constexpr std::uint8_t kSustainReleaseShown = 1 << 2;
+  static constexpr std::uint8_t kPulseShown = 1 << 3;
+  static constexpr std::uint8_t kFrequencyShown = 1 << 4;   // all four digits
+  static constexpr std::uint8_t kFrequencyDigit = 1 << 5;   // its first character a hex digit
+  static constexpr std::uint8_t kNoteHeld = 1 << 6;         // '(' before the note
+  static constexpr std::uint8_t kNoteBlankBefore = 1 << 7;  // ' ' before the note
+
+  bool Shown(std::uint8_t flag) const { return (flags & flag) != 0; }
+};
+
 // Left uninitialised on purpose: only slots below DumpLineCount are ever read, and a load
 // writes each slot before counting it.
 struct DumpSlot {
   std::uint8_t length;  // characters stored, 0..110
   std::array<char, kDumpLineWidth> chars;
+  std::array<VoiceCells, 3> voices;  // parsed from `chars` as the slot is stored
 };
 
 class DumpStore {
@@ -45,6 +74,11 @@ class DumpStore {
   // The character at `position` (from 1) of line `slot`; a blank past the line's end, in a
   // slot at or after DumpLineCount, and for position 0.
   char CharAt(std::size_t slot, std::size_t position) const;
+  // Voice `voice` (0..2) of line `slot`, as parsed when it was stored; the cells of an empty
+  // line at or after DumpLineCount.
+  const VoiceCells& Voice(std::size_t slot, std::size_t voice) const {
+    return slot < DumpLineCount ? DumpLines[slot].voices[voice] : kBlankVoice;
+  }
 
   // Loading: start afresh, then append lines one by one. Append keeps the first 110
   // characters and returns false (storing nothing) once all 45,001 slots are filled.
@@ -52,6 +86,7 @@ class DumpStore {
   bool Append(std::string_view line);
 
  private:
+  static const VoiceCells kBlankVoice;
   // The 45,001 slots, allocated once with the store; a load only overwrites them.
   std::unique_ptr<DumpSlot[]> DumpLines;
 };
