@@ -48,7 +48,7 @@
 #include "convert/sng_writer.h"
 #include "convert/texts.h"
 #include "dump/dump_program.h"
-#include "dump/dump_view.h"
+#include "table/memo_view.h"
 
 namespace tovarel::window {
 
@@ -65,7 +65,7 @@ bool Playable = false;
 QString ShownSidPath;
 QString DumpTablePath;
 CrcTableType CrcTable{};
-std::optional<GateOnTable> DumpNotes;
+std::optional<NoteTable> DumpNotes;
 GridChoice BestGrid;
 int DumpTimeLimitMs = kDumpTimeLimitMs;
 TForm1* Form1 = nullptr;

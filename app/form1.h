@@ -25,9 +25,9 @@
 #include "common/sid_chips.h"
 #include "convert/crc32.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
 #include "convert/job.h"
-#include "dump/dump_store.h"
+#include "convert/note_table.h"
+#include "table/line_store.h"
 
 class QCheckBox;
 class QFont;
@@ -70,7 +70,7 @@ extern QString DumpTablePath;
 extern CrcTableType CrcTable;
 // The note events of the loaded table and the grid that keeps the most of them at the largest
 // speed (the chooser of tovarel-convert); made by every load.
-extern std::optional<GateOnTable> DumpNotes;
+extern std::optional<NoteTable> DumpNotes;
 extern GridChoice BestGrid;
 // How long the window waits, after the user's OK, for a dump program that is still running
 // (kDumpTimeLimitMs, the same for tovarel-convert; tests shorten it).

@@ -37,13 +37,13 @@
 #include "convert/crc32.h"
 #include "convert/effects.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
 #include "convert/instruments.h"
 #include "convert/job.h"
+#include "convert/note_table.h"
 #include "convert/sng_writer.h"
 #include "convert/texts.h"
 #include "dump/dump_program.h"
-#include "dump/dump_store.h"
+#include "table/line_store.h"
 
 namespace tovarel::cli {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/byte_file.h"
-#include "dump/dump_store.h"
+#include "convert/byte_stream.h"
+#include "table/line_store.h"
 
 namespace tovarel::cli {
 

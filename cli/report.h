@@ -13,8 +13,8 @@
 #include "convert/conversion.h"
 #include "convert/effects.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
 #include "convert/instruments.h"
+#include "convert/note_table.h"
 
 namespace tovarel::cli {
 

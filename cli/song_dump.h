@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/session.h"
-#include "dump/dump_store.h"
+#include "table/line_store.h"
 
 namespace tovarel::cli {
 

@@ -14,7 +14,7 @@
 
 #include "convert/a2t_writer.h"
 #include "convert/conversion.h"
-#include "dump/dump_store.h"
+#include "table/line_store.h"
 
 namespace tovarel::a2t {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "convert/little_endian.h"
-#include "convert/notes.h"
+#include "convert/note_rule.h"
 
 namespace tovarel::a2t {
 

@@ -14,11 +14,11 @@
 #include <span>
 #include <string>
 
-#include "convert/byte_file.h"
+#include "convert/byte_stream.h"
 #include "convert/conversion.h"
 #include "convert/crc32.h"
-#include "convert/notes.h"
-#include "dump/dump_store.h"
+#include "convert/note_rule.h"
+#include "table/line_store.h"
 
 namespace tovarel::a2t {
 

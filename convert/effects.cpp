@@ -944,7 +944,7 @@ a2t::A2tAdditions EffectPlan::Additions(const InstrumentPlan& instruments,
   return a;
 }
 
-GridChoice ChooseGridForEffects(ChipTables chips, const GateOnTable& gates,
+GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
                                 std::optional<std::uint8_t> speed,
                                 std::optional<std::uint8_t> skip) {
   const GridChoice plain = ChooseGrid(gates, speed, skip);

@@ -22,10 +22,10 @@
 
 #include "convert/a2t_writer.h"
 #include "convert/conversion.h"
-#include "convert/gate_ons.h"
 #include "convert/instruments.h"
-#include "convert/notes.h"
-#include "dump/dump_store.h"
+#include "convert/note_rule.h"
+#include "convert/note_table.h"
+#include "table/line_store.h"
 
 namespace tovarel {
 
@@ -126,7 +126,7 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
 // notes (the plain chooser's rule), the largest whose effects keep the pitch on nearly as
 // many frames (5 points) as the shortest of them, judged on the table's first minute. A given
 // speed is kept as given.
-GridChoice ChooseGridForEffects(ChipTables chips, const GateOnTable& gates,
+GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
                                 std::optional<std::uint8_t> speed,
                                 std::optional<std::uint8_t> skip);
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "convert/a2t_writer.h"
-#include "convert/gate_ons.h"
+#include "convert/note_table.h"
 #include "convert/sng_writer.h"
 
 namespace tovarel {

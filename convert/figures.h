@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a conversion keeps of a table's notes, counted the way the writers write them.
 //
-// A note is a gate-on of pitched sound by the table's reset rule (convert/gate_ons.h); a
+// A note is a gate-on of pitched sound by the table's reset rule (convert/note_table.h); a
 // gate-on on noise alone is a drum hit. Each row writes at most one note per voice: that of
 // the row's earliest line whose control byte has the gate bit set and the noise bit clear,
 // and only when the row's first line has the gate bit set. Every note of a voice is exactly
@@ -27,8 +27,8 @@
 #include <cstdint>
 
 #include "convert/conversion.h"
-#include "convert/notes.h"
-#include "dump/dump_store.h"
+#include "convert/note_rule.h"
+#include "table/line_store.h"
 
 namespace tovarel {
 

@@ -21,8 +21,8 @@
 
 #include "convert/a2t_writer.h"
 #include "convert/conversion.h"
-#include "convert/notes.h"
-#include "dump/dump_store.h"
+#include "convert/note_rule.h"
+#include "table/line_store.h"
 
 namespace tovarel {
 

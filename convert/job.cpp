@@ -7,7 +7,7 @@
 #include "common/sid_chips.h"
 #include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
-#include "convert/byte_file.h"
+#include "convert/byte_stream.h"
 #include "convert/crc32.h"
 #include "convert/sng_writer.h"
 
@@ -37,7 +37,7 @@ Conversion RunConversion(ChipTables chips, const ConversionRequest& request) {
     throw std::invalid_argument("conversion without a table");
   }
   Conversion c;
-  const GateOnTable gates(chips);
+  const NoteTable gates(chips);
   const bool a2t = request.format == OutputFormat::kA2t;
   // With effects, a grid is also judged by the pitch its rows' effects keep.
   c.grid = a2t && request.effects ? ChooseGridForEffects(chips, gates, request.speed, request.skip)

@@ -21,9 +21,9 @@
 #include "convert/conversion.h"
 #include "convert/effects.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
 #include "convert/instruments.h"
-#include "convert/notes.h"
+#include "convert/note_rule.h"
+#include "convert/note_table.h"
 
 namespace tovarel {
 

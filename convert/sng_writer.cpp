@@ -5,7 +5,7 @@
 #include <array>
 
 #include "convert/little_endian.h"
-#include "convert/notes.h"
+#include "convert/note_rule.h"
 
 namespace tovarel::sng {
 

@@ -15,7 +15,7 @@
 
 #include "app/form1.h"
 #include "app/memo.h"
-#include "dump/dump_view.h"
+#include "table/memo_view.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "convert/a2t_writer.h"
-#include "convert/byte_file.h"
+#include "convert/byte_stream.h"
 #include "convert/crc32.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
-#include "convert/notes.h"
-#include "dump/dump_store.h"
+#include "convert/note_rule.h"
+#include "convert/note_table.h"
 #include "siddump/options.h"
 #include "siddump/run.h"
+#include "table/line_store.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void DumpAndConvert(benchmark::State& state, int chips) {
       parser.Finish();
     }
     const tovarel::GridChoice grid =
-        tovarel::ChooseGrid(tovarel::GateOnTable(given), std::nullopt, std::nullopt);
+        tovarel::ChooseGrid(tovarel::NoteTable(given), std::nullopt, std::nullopt);
     const tovarel::ConversionSettings settings{grid.speed, grid.skip};
     const tovarel::ConversionFigures f =
         tovarel::CountFigures(given, settings, tovarel::OutputFormat::kA2t);

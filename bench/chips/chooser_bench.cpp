@@ -9,11 +9,11 @@
 #include <string>
 
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
-#include "convert/notes.h"
-#include "dump/dump_store.h"
+#include "convert/note_rule.h"
+#include "convert/note_table.h"
 #include "siddump/options.h"
 #include "siddump/run.h"
+#include "table/line_store.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void BM_CountNotes3Chips900s(benchmark::State& state) {
   }
   std::uint32_t notes = 0;
   for (auto _ : state) {
-    const tovarel::GateOnTable gates(*tables);
+    const tovarel::NoteTable gates(*tables);
     notes = gates.Total();
     benchmark::DoNotOptimize(notes);
   }
@@ -74,7 +74,7 @@ void BM_ChooseGrid3Chips900s(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  const tovarel::GateOnTable gates(*tables);
+  const tovarel::NoteTable gates(*tables);
   tovarel::GridChoice g;
   for (auto _ : state) {
     g = tovarel::ChooseGrid(gates, std::nullopt, std::nullopt);
@@ -95,7 +95,7 @@ void BM_CountFigures3Chips900s(benchmark::State& state) {
     return;
   }
   const tovarel::GridChoice g =
-      tovarel::ChooseGrid(tovarel::GateOnTable(*tables), std::nullopt, std::nullopt);
+      tovarel::ChooseGrid(tovarel::NoteTable(*tables), std::nullopt, std::nullopt);
   std::uint32_t written = 0;
   for (auto _ : state) {
     const tovarel::ConversionFigures f =

@@ -10,14 +10,14 @@
 #include <string>
 
 #include "convert/a2t_writer.h"
-#include "convert/byte_file.h"
+#include "convert/byte_stream.h"
 #include "convert/crc32.h"
 #include "convert/effects.h"
-#include "convert/gate_ons.h"
 #include "convert/instruments.h"
-#include "dump/dump_store.h"
+#include "convert/note_table.h"
 #include "siddump/options.h"
 #include "siddump/run.h"
+#include "table/line_store.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void Convert(benchmark::State& state, const std::string& tune, bool playable) {
   tovarel::BuildCrcTable(crc);
   const tovarel::DumpStore* const tables[] = {table};
   const tovarel::GridChoice grid =
-      tovarel::ChooseGrid(tovarel::GateOnTable(tables), std::nullopt, std::nullopt);
+      tovarel::ChooseGrid(tovarel::NoteTable(tables), std::nullopt, std::nullopt);
   const tovarel::ConversionSettings settings{grid.speed, grid.skip};
   std::uint32_t effectRows = 0;
   tovarel::MemoryStream module;

@@ -11,7 +11,7 @@
 
 #include "convert/a2t_writer.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
+#include "convert/note_table.h"
 #include "convert/sng_writer.h"
 
 namespace {
@@ -97,7 +97,7 @@ BENCHMARK(BM_WriteSngSpeed1)->Unit(benchmark::kMillisecond);
 void BM_ChooseGrid(benchmark::State& state) {
   tovarel::LoadDumpTable(TablePath().string(), Store());
   for (auto _ : state) {
-    const tovarel::GateOnTable gates(Store());
+    const tovarel::NoteTable gates(Store());
     const tovarel::GridChoice g = tovarel::ChooseGrid(gates, std::nullopt, std::nullopt);
     benchmark::DoNotOptimize(g.caught);
   }

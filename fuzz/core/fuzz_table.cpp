@@ -10,9 +10,9 @@
 #include "convert/a2t_parts.h"
 #include "convert/a2t_writer.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
 #include "convert/instruments.h"
-#include "convert/notes.h"
+#include "convert/note_rule.h"
+#include "convert/note_table.h"
 #include "convert/sng_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tovarel::sng::WriteSngSong(sng, store, settings);
   if (sng.bytes().size() != 12 + 1032 * ((rows + 31) / 32)) std::abort();
 
-  const tovarel::GateOnTable gates(store);
+  const tovarel::NoteTable gates(store);
   const tovarel::GridChoice grid = tovarel::ChooseGrid(gates, std::nullopt, std::nullopt);
   if (grid.caught > grid.total || grid.speed < 1 || grid.speed > 15 || grid.skip >= grid.speed) {
     std::abort();

@@ -20,7 +20,7 @@
 #include "common/io_error.h"
 #include "convert/a2t_writer.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
+#include "convert/note_table.h"
 #include "convert/sng_writer.h"
 #include "modal_driver.h"
 #include "window_fixture.h"
@@ -91,7 +91,7 @@ class OrdinaryUserFiles {
 // core's own count.
 QString DoneText(const tovarel::DumpStore& store, tovarel::ConversionSettings settings,
                  tovarel::OutputFormat format) {
-  const tovarel::GateOnTable notes(store);
+  const tovarel::NoteTable notes(store);
   const tovarel::GridChoice best = tovarel::ChooseGrid(notes, std::nullopt, std::nullopt);
   const std::uint32_t written = tovarel::CountFigures(store, settings, format).all.written;
   if (written >= notes.Total()) return QStringLiteral("Conversion done");

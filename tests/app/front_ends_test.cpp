@@ -17,7 +17,7 @@
 
 #include "app/form1.h"
 #include "convert/a2t_writer.h"
-#include "convert/byte_file.h"
+#include "convert/byte_stream.h"
 #include "modal_driver.h"
 #include "window_fixture.h"
 

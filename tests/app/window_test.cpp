@@ -19,7 +19,7 @@
 
 #include "app/command_line.h"
 #include "app/file_dialog.h"
-#include "convert/gate_ons.h"
+#include "convert/note_table.h"
 #include "modal_driver.h"
 #include "window_fixture.h"
 
@@ -432,7 +432,7 @@ class WindowTest : public QObject {
     f.LoadDumpTable(table);
     tovarel::DumpStore store;
     tovarel::LoadDumpTable(table.toStdString(), store);
-    const tovarel::GateOnTable notes(store);
+    const tovarel::NoteTable notes(store);
     const tovarel::GridChoice best = tovarel::ChooseGrid(notes, std::nullopt, std::nullopt);
     QVERIFY(notes.Total() > 100);
     const auto expected = [&](int speed, int skip) {

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <vector>
 
-#include "convert/notes.h"
 #include "a2t_check.h"
+#include "convert/note_rule.h"
 #include "table_fixture.h"
 
 namespace tovarel {

@@ -9,8 +9,8 @@
 
 #include "convert/a2t_writer.h"
 #include "convert/figures.h"
-#include "convert/gate_ons.h"
-#include "convert/notes.h"
+#include "convert/note_rule.h"
+#include "convert/note_table.h"
 #include "convert/sng_writer.h"
 #include "table_fixture.h"
 
@@ -142,11 +142,11 @@ TEST(ChipChannels, SngDropsChipThreesThirdVoiceAndCountsItsNotes) {
 
 TEST(ChipChannels, GridAndFiguresCountEveryVoiceOfEveryChip) {
   const Tables t;
-  const GateOnTable all(t.First(3));
+  const NoteTable all(t.First(3));
   ASSERT_EQ(all.Voices(), 9);
   std::uint32_t sum = 0;
   for (int chip = 0; chip < 3; ++chip) {
-    const GateOnTable one(t.chip[chip]);
+    const NoteTable one(t.chip[chip]);
     sum += one.Total();
     for (int v = 0; v < 3; ++v) {
       EXPECT_EQ(all.Total(chip * 3 + v), one.Total(v)) << "chip " << chip + 1 << " voice " << v;
@@ -156,7 +156,7 @@ TEST(ChipChannels, GridAndFiguresCountEveryVoiceOfEveryChip) {
   EXPECT_EQ(all.Total(), sum);
   EXPECT_EQ(all.Caught(kSpeed, kSkip), [&] {
     std::uint32_t caught = 0;
-    for (int chip = 0; chip < 3; ++chip) caught += GateOnTable(t.chip[chip]).Caught(kSpeed, kSkip);
+    for (int chip = 0; chip < 3; ++chip) caught += NoteTable(t.chip[chip]).Caught(kSpeed, kSkip);
     return caught;
   }());
 

@@ -15,10 +15,10 @@
 
 #include "a2t_play.h"
 #include "convert/a2t_writer.h"
-#include "convert/byte_file.h"
+#include "convert/byte_stream.h"
 #include "convert/crc32.h"
 #include "convert/instruments.h"
-#include "dump/dump_store.h"
+#include "table/line_store.h"
 #include "table_fixture.h"
 
 namespace tovarel {
@@ -305,7 +305,7 @@ TEST(Effects, GridForEffectsFollowsThePitch) {
   static DumpStore store;
   testing::LoadLines(VoiceLines(frames), store);
   const DumpStore* const chips[] = {&store};
-  const GateOnTable gates(chips);
+  const NoteTable gates(chips);
   const GridChoice plain = ChooseGrid(gates, std::nullopt, std::nullopt);
   const GridChoice withEffects = ChooseGridForEffects(chips, gates, std::nullopt, std::nullopt);
   EXPECT_EQ(plain.speed, 12);

@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "convert/a2t_writer.h"
-#include "convert/gate_ons.h"
+#include "convert/note_table.h"
 #include "convert/sng_writer.h"
 #include "table_fixture.h"
 
@@ -160,7 +160,7 @@ TEST(FiguresOnRealTables, EveryNoteAccountedFor) {
   for (const fs::path& table : tables) {
     SCOPED_TRACE(table.filename().string());
     LoadDumpTable(table.string(), store);
-    const GridChoice g = ChooseGrid(GateOnTable(store), std::nullopt, std::nullopt);
+    const GridChoice g = ChooseGrid(NoteTable(store), std::nullopt, std::nullopt);
     const ConversionSettings settings{g.speed, g.skip};
     // Gate-ons: the control byte shown with gate and waveform after a closed gate or no
     // waveform, or with the note shown bare; notes unless the waveform is noise alone.

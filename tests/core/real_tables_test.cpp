@@ -7,7 +7,7 @@
 #include <string>
 
 #include "convert/a2t_writer.h"
-#include "convert/notes.h"
+#include "convert/note_rule.h"
 #include "convert/sng_writer.h"
 
 namespace tovarel {

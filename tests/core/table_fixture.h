@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump_store.h"
+#include "table/line_store.h"
 
 namespace tovarel::testing {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The memo text of a loaded table and the mapping of the first-row highlight, whose
 // positions count two characters per line break, onto a view with one per break.
-#include "dump/dump_view.h"
+#include "table/memo_view.h"
 
 #include <gtest/gtest.h>
 

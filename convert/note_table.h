@@ -17,7 +17,7 @@
 // note) with no counting line between. A gate-on with noise mixed into another waveform is a
 // note that no row writes.
 //
-//   GateOnTable gates(store);
+//   NoteTable gates(store);
 //   GridChoice g = ChooseGrid(gates, std::nullopt, std::nullopt);  // both chosen
 //
 // The tables of a tune's SID chips count together: voice v of chip c is voice 3 * c + v, so
@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "convert/notes.h"
-#include "dump/dump_store.h"
+#include "convert/note_rule.h"
+#include "table/line_store.h"
 
 namespace tovarel {
 
@@ -44,11 +44,11 @@ std::vector<GateOnKind> VoiceGateOns(const DumpStore& store, int voice);
 // before the voice's next change or gate-on: a new note reached without a new gate.
 inline constexpr std::uint32_t kHeldChangeLines = 4;
 
-class GateOnTable {
+class NoteTable {
  public:
-  explicit GateOnTable(const DumpStore& store);
+  explicit NoteTable(const DumpStore& store);
   // The tables of up to three chips, chip 1 first.
-  explicit GateOnTable(ChipTables chips);
+  explicit NoteTable(ChipTables chips);
 
   // Voices counted: 3 per chip.
   int Voices() const { return voices_; }
@@ -94,7 +94,7 @@ struct GridChoice {
 // Chooses what is not given. Speed: the largest (1..15) whose best skip keeps at least 95 %
 // of the notes (speed 1 when none does); skip: the one that keeps the most for the speed, the
 // smallest of equals. A table without notes keeps the given values, else speed 6, skip 0.
-GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> speed,
+GridChoice ChooseGrid(const NoteTable& gates, std::optional<std::uint8_t> speed,
                       std::optional<std::uint8_t> skip);
 
 // Voices that reach far more new notes without a gate-on than they have gate-ons: where their
@@ -107,6 +107,6 @@ struct HiddenGates {
 // At least this many held changes per gate-on, and at least kHiddenGatesMinimum of them.
 inline constexpr std::uint32_t kHiddenGatesRatio = 10;
 inline constexpr std::uint32_t kHiddenGatesMinimum = 50;
-HiddenGates FindHiddenGates(const GateOnTable& gates);
+HiddenGates FindHiddenGates(const NoteTable& gates);
 
 }  // namespace tovarel

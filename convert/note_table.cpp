@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "convert/gate_ons.h"
+#include "convert/note_table.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,7 +21,7 @@ class VoiceScan {
  public:
   struct Step {
     GateOnKind kind = GateOnKind::kNone;
-    std::uint16_t starts = 0;  // for a note, as GateOnTable::Note has it
+    std::uint16_t starts = 0;  // for a note, as NoteTable::Note has it
     bool heldChange = false;   // a changed note that ended up held (reported late)
   };
 
@@ -81,7 +81,7 @@ bool GoodEnough(std::uint32_t caught, std::uint32_t total) {
 // For one speed, the notes that rows starting on each phase write. A skip below the speed
 // starts the rows at that phase; a skip of the speed or more only drops lines from the front,
 // so the best skip for a speed is always below it.
-std::array<std::uint32_t, kMaxSpeed> PhaseCounts(const std::vector<GateOnTable::Note>& notes,
+std::array<std::uint32_t, kMaxSpeed> PhaseCounts(const std::vector<NoteTable::Note>& notes,
                                                  std::uint8_t speed) {
   std::array<std::uint32_t, kMaxSpeed> phase{};
   // The phase of the note's own line follows the notes by their distance, which is mostly
@@ -89,7 +89,7 @@ std::array<std::uint32_t, kMaxSpeed> PhaseCounts(const std::vector<GateOnTable::
   std::uint32_t previous = kFirstRowLine;
   std::uint32_t r = 0;
   const unsigned window = (1u << speed) - 1;
-  for (const GateOnTable::Note& n : notes) {
+  for (const NoteTable::Note& n : notes) {
     std::uint32_t step = n.line - previous;
     if (step >= speed) step %= speed;
     r += step;
@@ -110,7 +110,7 @@ std::array<std::uint32_t, kMaxSpeed> PhaseCounts(const std::vector<GateOnTable::
   return phase;
 }
 
-GridChoice BestSkip(const std::vector<GateOnTable::Note>& notes, std::uint8_t speed,
+GridChoice BestSkip(const std::vector<NoteTable::Note>& notes, std::uint8_t speed,
                     std::uint32_t total) {
   const auto phase = PhaseCounts(notes, speed);
   GridChoice g{speed, 0, phase[0], total};
@@ -135,10 +135,10 @@ std::vector<GateOnKind> VoiceGateOns(const DumpStore& store, int voice) {
   return kinds;
 }
 
-GateOnTable::GateOnTable(const DumpStore& store)
-    : GateOnTable(ChipTables(std::array<const DumpStore*, 1>{&store})) {}
+NoteTable::NoteTable(const DumpStore& store)
+    : NoteTable(ChipTables(std::array<const DumpStore*, 1>{&store})) {}
 
-GateOnTable::GateOnTable(ChipTables chips) {
+NoteTable::NoteTable(ChipTables chips) {
   chips = chips.first(std::min(chips.size(), std::size_t{kMaxSidChips}));
   voices_ = static_cast<int>(chips.size()) * kVoiceCount;
   std::uint32_t count = 0;
@@ -172,7 +172,7 @@ GateOnTable::GateOnTable(ChipTables chips) {
   }
 }
 
-std::uint32_t GateOnTable::Caught(std::uint8_t speed, std::uint8_t lineSkip, int voice) const {
+std::uint32_t NoteTable::Caught(std::uint8_t speed, std::uint8_t lineSkip, int voice) const {
   if (speed == 0) return 0;
   const std::uint32_t first = kFirstRowLine + lineSkip;
   std::uint32_t caught = 0;
@@ -184,7 +184,7 @@ std::uint32_t GateOnTable::Caught(std::uint8_t speed, std::uint8_t lineSkip, int
   return caught;
 }
 
-GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> speed,
+GridChoice ChooseGrid(const NoteTable& gates, std::optional<std::uint8_t> speed,
                       std::optional<std::uint8_t> skip) {
   const std::uint32_t total = gates.Total();
   const auto caught = [&](std::uint8_t s, std::uint8_t k) { return gates.Caught(s, k); };
@@ -202,7 +202,7 @@ GridChoice ChooseGrid(const GateOnTable& gates, std::optional<std::uint8_t> spee
   return GridChoice{1, k, caught(1, k), total};
 }
 
-HiddenGates FindHiddenGates(const GateOnTable& gates) {
+HiddenGates FindHiddenGates(const NoteTable& gates) {
   HiddenGates h;
   for (int v = 0; v < gates.Voices(); ++v) {
     const std::uint32_t held = gates.HeldChanges(v);

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "common/table_layout.h"
-#include "dump/dump_store.h"
+#include "table/line_store.h"
 
 namespace tovarel {
 

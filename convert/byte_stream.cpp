@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "convert/byte_file.h"
+#include "convert/byte_stream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "convert/notes.h"
+#include "convert/note_rule.h"
 
 namespace tovarel {
 

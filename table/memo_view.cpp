@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dump/dump_view.h"
+#include "table/memo_view.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dump/dump_store.h"
+#include "table/line_store.h"
 
 #include <algorithm>
 #include <cerrno>

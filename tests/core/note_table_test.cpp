@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The grid chooser on hand-made tables of known rhythm, and on the real tables.
-#include "convert/gate_ons.h"
+#include "convert/note_table.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST_P(Grid, Chooses) {
   const GridCase& c = GetParam();
   DumpStore store;
   testing::LoadLines(Lines(c.rhythm), store);
-  const GateOnTable gates(store);
+  const NoteTable gates(store);
   const GridChoice g = ChooseGrid(gates, c.speed, c.skip);
   EXPECT_EQ(int{g.speed}, c.wantSpeed);
   EXPECT_EQ(int{g.skip}, c.wantSkip);
@@ -129,7 +129,7 @@ TEST(Grid, RealTablesReachTheTarget) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".txt") continue;
     LoadDumpTable(entry.path().string(), store);
-    const GateOnTable gates(store);
+    const NoteTable gates(store);
     const GridChoice g = ChooseGrid(gates, std::nullopt, std::nullopt);
     EXPECT_GE(std::uint64_t{g.caught} * 100, std::uint64_t{g.total} * 95)
         << entry.path().filename();

@@ -12,7 +12,7 @@
 
 #include "common/sid_chips.h"
 #include "common/table_layout.h"
-#include "dump/dump_store.h"
+#include "table/line_store.h"
 
 namespace tovarel {
 
