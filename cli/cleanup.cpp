@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 
 #include "common/file_replace.h"
 
@@ -60,9 +61,34 @@ SignalsBlocked::SignalsBlocked() {
 
 SignalsBlocked::~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
-void BlockSignalsInThisThread() {
-  const sigset_t set = HandledSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+std::shared_mutex& SpawnLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
+sigset_t EndingSignals() { return HandledSignals(); }
+
+void EndBySignal(int sig) {
+  struct sigaction now {};
+  sigaction(sig, nullptr, &now);
+  if (now.sa_handler == SIG_IGN) return;
+  {
+    const std::unique_lock noneStarting(SpawnLock());
+    for (const auto& child : g_children) {
+      const pid_t pid = child.load();
+      if (pid > 0) kill(pid, SIGTERM);
+    }
+    for (std::size_t i = 0; i < kMaxCleanupPaths; ++i) {
+      if (g_pathUsed[i].load()) unlink(g_paths[i].data());
+    }
+  }
+  signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+  _exit(128 + sig);
 }
 
 void InstallSignalCleanup() {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <shared_mutex>
 #include <string>
 
 namespace tovarel::cli {
@@ -27,9 +28,15 @@ inline constexpr std::size_t kMaxCleanupChildren = 64;
 void RegisterChild(pid_t pid);
 void UnregisterChild(pid_t pid);
 
-// Keeps SIGINT, SIGTERM and SIGHUP away from the calling thread for good, so that the handler
-// runs in the main thread while worker threads convert songs.
-void BlockSignalsInThisThread();
+// Held, shared, while a dump program is started and registered; EndBySignal takes it alone,
+// so that it never misses a program that has started but is not registered yet.
+std::shared_mutex& SpawnLock();
+// For a thread that takes the signals itself (sigtimedwait) while others start dump programs:
+// does what the handler does (ends the registered programs, removes the registered files),
+// then ends this process by `sig`. Nothing where `sig` is ignored.
+void EndBySignal(int sig);
+// The signals that end the program: SIGINT, SIGTERM and SIGHUP.
+sigset_t EndingSignals();
 
 // Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that starting or reaping the dump
 // program and registering it happen as one step for the handler.

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -368,10 +370,14 @@ std::vector<Outcome> ConvertSideBySide(Session& run, std::set<std::string>& outp
   bool planned = false;
   std::size_t steps = 0, stepsDone = 0;
 
+  // The signals wait for this thread, which takes them between its steps (below); the workers
+  // are born with them blocked. A handler could run while a worker has started a dump program
+  // and not yet registered it.
+  const SignalsBlocked signalsWait;
+  const sigset_t ending = EndingSignals();
   std::vector<std::thread> workers;
   for (int i = 0; i < jobs; ++i) {
     workers.emplace_back([&] {
-      BlockSignalsInThisThread();  // the handler runs in the planning thread
       for (;;) {
         Piece* piece = nullptr;
         {
@@ -441,7 +447,13 @@ std::vector<Outcome> ConvertSideBySide(Session& run, std::set<std::string>& outp
       continue;
     }
     if (next == o.files.size() && written == pieces.size()) break;
-    changed.wait(lock);
+    changed.wait_for(lock, std::chrono::milliseconds(20));
+    const timespec now{0, 0};
+    if (const int sig = sigtimedwait(&ending, nullptr, &now); sig > 0) {
+      lock.unlock();
+      EndBySignal(sig);  // returns where the signal is ignored
+      lock.lock();
+    }
   }
   planned = true;
   changed.notify_all();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <shared_mutex>
 
 #include "cli/cleanup.h"
 #include "dump/dump_program.h"
@@ -98,7 +99,10 @@ DumpProcessResult RunDumpProcess(const std::string& program, const std::vector<s
   pid_t pid = 0;
   int spawned = 0;
   {
-    const SignalsBlocked blocked;  // a signal now finds the program registered, or not started
+    // A signal now finds the program registered, or not started: this thread's handler waits,
+    // and a thread that takes the signals itself waits for the lock.
+    const std::shared_lock starting(SpawnLock());
+    const SignalsBlocked blocked;
     spawned = posix_spawn(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ);
     if (spawned == 0) RegisterChild(pid);
   }
