@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "siddump/notes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,6 +44,20 @@ int NearestNote(const NoteTable& table, std::uint16_t freq, int remembered, std:
     }
   }
   return best;
+}
+
+int NearestNoteSorted(const NoteTable& table, std::uint16_t freq) {
+  // Distances fall up to the last entry below freq and rise from the first entry at or above
+  // it, so one of the two is the nearest: the upper one only when strictly nearer, the lower
+  // one by the first entry of its value (a recalibrated table can repeat a value, and the scan
+  // keeps the first of equals).
+  const auto above = std::lower_bound(table.begin(), table.end(), freq);
+  if (above == table.begin()) return 0;
+  const auto below = above - 1;
+  if (above != table.end() && *above - freq < freq - *below) {
+    return static_cast<int>(above - table.begin());
+  }
+  return static_cast<int>(std::lower_bound(table.begin(), below, *below) - table.begin());
 }
 
 }  // namespace siddump

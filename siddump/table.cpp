@@ -67,9 +67,7 @@ TablePrinter::TablePrinter(const Options& options, const NoteTable& notes, Write
       sticky_(options.old_note_factor < 1 ? 1 : options.old_note_factor),
       spacing_{options.spacing[0], options.spacing[1]},
       pattern_spacing_(options.pattern_spacing),
-      spacing_now_(options.spacing[0]) {
-  if (sticky_ == 1) note_cache_.assign(0x10000, kUnknown);
-}
+      spacing_now_(options.spacing[0]) {}
 
 void TablePrinter::Headings() {
   char* const start = out_.Line();
@@ -105,14 +103,10 @@ char* TablePrinter::Voice(char* p, int v, const SidRegisters::Voice& now, bool f
     p = Hex(p, now.freq, 4);
     *p++ = ' ';
     if (now.control >= 0x10) {
-      if (note_cache_.empty()) {
-        note = NearestNote(notes_, now.freq, last.note, sticky_);
-      } else {
-        std::uint8_t& cached = note_cache_[now.freq];
-        if (cached == kUnknown)
-          cached = static_cast<std::uint8_t>(NearestNote(notes_, now.freq, 0, 1));
-        note = cached;
-      }
+      // Without the sticky factor the remembered note plays no part, and the table is
+      // searched by halving.
+      note = sticky_ == 1 ? NearestNoteSorted(notes_, now.freq)
+                          : NearestNote(notes_, now.freq, last.note, sticky_);
       if (note != last.note) {
         const bool after_reset = last.note == kReset;
         new_note = after_reset && low_res_;

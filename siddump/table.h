@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "siddump/notes.h"
 #include "siddump/options.h"
@@ -63,10 +62,6 @@ class TablePrinter {
   std::array<VoiceState, 3> printed_{};            // as on the last printed line
   std::array<SidRegisters::Voice, 3> previous_{};  // the previous frame
   std::array<int, 3> note_{};                      // last looked-up note per voice
-  // Nearest note per frequency, filled as met; only without the sticky factor, where the
-  // remembered note plays no part. kUnknown where not yet looked up.
-  static constexpr std::uint8_t kUnknown = 0xFF;
-  std::vector<std::uint8_t> note_cache_;
   SidRegisters printed_filter_{};
 };
 
