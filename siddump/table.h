@@ -41,7 +41,8 @@ class TablePrinter {
     int note = 0;  // remembered note, C-0 at the start
   };
 
-  char* Voice(char* p, int v, const SidRegisters::Voice& now, bool first, bool gate_on_within);
+  // Writes the fields of voice v that are shown over the dots of its block.
+  void Voice(char* block, int v, const SidRegisters::Voice& now, bool first, bool gate_on_within);
   void Separator(char fill);
 
   const NoteTable& notes_;

@@ -166,11 +166,14 @@ class Cpu6502 {
       if constexpr (kEvery) {
         if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
       }
-      // Read after keep_going, which may write memory.
-      const unsigned op = mem[exec.pc];
       if (exec.pc >= kSlowFrom) [[unlikely]] {
-        if (!kEvery && (exec.pc >> 8) == kWatchPage && !IsReturn(op)) {
-          if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
+        // Code that runs above the watched page (a tune at $F000) passes here on every
+        // instruction, so this is one comparison; inside the page BRK, RTI and RTS are asked
+        // twice, which gives the same answer.
+        if constexpr (!kEvery && kWatchPage != kNoPage) {
+          if (exec.pc - kWatchFrom < 0x100) [[unlikely]] {
+            if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
+          }
         }
       }
       Status status;
@@ -188,10 +191,6 @@ class Cpu6502 {
     Store(exec);
     cycles += exec.cycles;
     return limit - left;
-  }
-
-  static constexpr bool IsReturn(unsigned op) {
-    return op == kReturnOpcodes[0] || op == kReturnOpcodes[1] || op == kReturnOpcodes[2];
   }
 
   // x and sp, and V, C and the I/D bits in v_, c_ and id_, are used in place (see Exec).
