@@ -26,6 +26,10 @@
 #define SIDDUMP_CPU_INLINE
 #endif
 
+namespace siddump {
+class Cpu6502;
+}  // namespace siddump
+
 namespace siddump::cpu_detail {
 
 using u8 = std::uint8_t;
@@ -498,6 +502,9 @@ struct Exec {
   }
 
  private:
+  // The threaded run loop jumps to Instruction itself (Cpu6502::ThreadedLoop).
+  friend class siddump::Cpu6502;
+
   template <bool kAskReturns, typename KeepGoing>
   SIDDUMP_CPU_INLINE bool Asked(KeepGoing& keep_going) {
     if constexpr (kAskReturns) {
