@@ -121,8 +121,8 @@ void TablePrinter::Separator(char fill) {
   out_.Commit(static_cast<std::size_t>(p - start));
 }
 
-void TablePrinter::Voice(char* block, int v, const SidRegisters::Voice& now, bool first,
-                         bool gate_on_within) {
+inline void TablePrinter::Voice(char* block, int v, const SidRegisters::Voice& now, bool first,
+                                bool gate_on_within) {
   VoiceState& last = printed_[static_cast<std::size_t>(v)];
   const SidRegisters::Voice& prev = previous_[static_cast<std::size_t>(v)];
   int& note = note_[static_cast<std::size_t>(v)];
@@ -161,6 +161,20 @@ void TablePrinter::Voice(char* block, int v, const SidRegisters::Voice& now, boo
   }
   if (all || now.adsr != last.regs.adsr) Hex4At(block + kAdsrAt, now.adsr);
   if (all || now.pulse != last.regs.pulse) Hex3At(block + kPulseAt, now.pulse);
+  last = {now, note};
+}
+
+void TablePrinter::CountUp() {
+  for (std::size_t i = kNumberWidth; i-- > 0;) {
+    char& digit = number_[i];
+    if (digit == '9') {
+      digit = '0';
+      continue;
+    }
+    digit = digit == ' ' ? '1' : static_cast<char>(digit + 1);
+    if (kNumberWidth - i > number_digits_) number_digits_ = kNumberWidth - i;
+    return;
+  }
 }
 
 void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigned gate_ons) {
@@ -187,7 +201,8 @@ void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigne
       p = Put(p, "| ");
     } else {
       p = Put(p, "| ");
-      p = Dec(p, index_, 5);
+      const std::size_t width = number_digits_ > 5 ? number_digits_ : 5;
+      p = Put(p, std::string_view(number_.data() + kNumberWidth - width, width));
       p = Put(p, " | ");
     }
     char* const body = p;
@@ -220,11 +235,11 @@ void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigne
     p = Put(p, "|\n");
     out_.Commit(static_cast<std::size_t>(p - start));
 
-    for (std::size_t v = 0; v < 3; ++v) printed_[v] = {regs.voice[v], note_[v]};
     printed_filter_ = regs;
   }
   previous_ = regs.voice;
   ++index_;
+  CountUp();
 
   if (spacing_now_ == 0) return;
   if (++since_separator_ < spacing_now_) return;

@@ -41,8 +41,13 @@ class TablePrinter {
     int note = 0;  // remembered note, C-0 at the start
   };
 
-  // Writes the fields of voice v that are shown over the dots of its block.
-  void Voice(char* block, int v, const SidRegisters::Voice& now, bool first, bool gate_on_within);
+  // Writes the fields of voice v that are shown over the dots of its block, and keeps them as
+  // the last printed line's. Inlined into Frame: the call itself cost a tenth of the line.
+#if defined(__GNUC__)
+  [[gnu::always_inline]]
+#endif
+  void
+  Voice(char* block, int v, const SidRegisters::Voice& now, bool first, bool gate_on_within);
   void Separator(char fill);
 
   const NoteTable& notes_;
@@ -55,6 +60,12 @@ class TablePrinter {
   std::uint32_t pattern_spacing_;
 
   std::uint64_t index_ = 0;  // shown frames so far
+  // index_ in decimal, right-aligned in spaces, counted up with it: cheaper than dividing it
+  // down for every line. kNumberWidth digits hold the largest frame count that -f and -t allow.
+  static constexpr std::size_t kNumberWidth = 8;
+  std::array<char, kNumberWidth> number_ = {' ', ' ', ' ', ' ', ' ', ' ', ' ', '0'};
+  std::size_t number_digits_ = 1;
+  void CountUp();
   std::uint32_t spacing_now_;
   int which_spacing_ = 0;
   std::uint32_t since_separator_ = 0;
