@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "siddump/cpu/opcodes.h"
 
@@ -505,12 +506,17 @@ struct Exec {
   // The threaded run loop jumps to Instruction itself (Cpu6502::ThreadedLoop).
   friend class siddump::Cpu6502;
 
-  template <bool kAskReturns, typename KeepGoing>
+  // A keep_going that takes a third argument gets the opcode as a compile-time constant
+  // (std::integral_constant), which spares it reading the opcode again.
+  template <unsigned kOp, bool kAskReturns, typename KeepGoing>
   SIDDUMP_CPU_INLINE bool Asked(KeepGoing& keep_going) {
-    if constexpr (kAskReturns) {
-      return !keep_going(static_cast<u16>(pc), sp);
-    } else {
+    using Opcode = std::integral_constant<unsigned, kOp>;
+    if constexpr (!kAskReturns) {
       return false;
+    } else if constexpr (std::is_invocable_v<KeepGoing&, u16, u8, Opcode>) {
+      return !keep_going(static_cast<u16>(pc), sp, Opcode{});
+    } else {
+      return !keep_going(static_cast<u16>(pc), sp);
     }
   }
 
@@ -558,7 +564,7 @@ struct Exec {
       return Status::kJammed;  // the CPU locks up: nothing executed, pc stays on the opcode
     } else {
       if constexpr (IsReturn(kOp)) {
-        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
+        if (Asked<kOp, kAskReturns>(keep_going)) return Status::kStopped;
       }
       cycles += kRow.cycles;
       if constexpr (m == "SHA" || m == "SHX" || m == "SHY" || m == "TAS") {
