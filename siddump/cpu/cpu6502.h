@@ -249,14 +249,22 @@ class Cpu6502 {
 #undef SIDDUMP_CPU_LABELS
 #undef SIDDUMP_CPU_LABEL
     // Before the instruction at pc, with left > 0: keep_going where asked for every
-    // instruction, the slow path for the watched page and the top of memory, else the jump.
-#define SIDDUMP_CPU_DISPATCH()                                                \
-  if constexpr (kEvery) {                                                     \
-    if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) goto done; \
-  }                                                                           \
-  if (exec.pc >= kSlowFrom) [[unlikely]]                                      \
-    goto slow;                                                                \
-  exec.template fetch_operand<false>();                                       \
+    // instruction or in the watched page, the top of memory off to its own path, else the
+    // jump. All of it is copied into every instruction, so that a tune that runs above the
+    // watched page (at $F000) still jumps from each instruction on its own.
+#define SIDDUMP_CPU_DISPATCH()                                                    \
+  if constexpr (kEvery) {                                                         \
+    if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) goto done;     \
+  }                                                                               \
+  if (exec.pc >= kSlowFrom) [[unlikely]] {                                        \
+    if constexpr (!kEvery && kWatchPage != kNoPage) {                             \
+      if (exec.pc - kWatchFrom < 0x100) {                                         \
+        if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) goto done; \
+      }                                                                           \
+    }                                                                             \
+    if (exec.pc >= kNearEnd) goto near_end;                                       \
+  }                                                                               \
+  exec.template fetch_operand<false>();                                           \
   goto* kLabels[mem[exec.pc]];
     // After an instruction that ran.
 #define SIDDUMP_CPU_NEXT()      \
@@ -295,21 +303,11 @@ class Cpu6502 {
     SIDDUMP_CPU_OPS(D)
     SIDDUMP_CPU_OPS(E)
     SIDDUMP_CPU_OPS(F)
-  slow:
-    // As in Loop: the watched page asks keep_going (BRK, RTI and RTS there are asked again
-    // by the instruction, with the same answer), and the top of memory wraps around.
-    if constexpr (!kEvery && kWatchPage != kNoPage) {
-      if (exec.pc - kWatchFrom < 0x100) {
-        if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) goto done;
-      }
-    }
-    if (exec.pc >= kNearEnd) {
-      status = exec.template Execute<true, kAskReturns>(mem[exec.pc], keep_going);
-      if (status != Status::kRan) goto stopped;
-      SIDDUMP_CPU_NEXT()
-    }
-    exec.template fetch_operand<false>();
-    goto* kLabels[mem[exec.pc]];
+  near_end:
+    // An opcode at $FFFD or above, whose operand and next pc wrap around to address 0.
+    status = exec.template Execute<true, kAskReturns>(mem[exec.pc], keep_going);
+    if (status != Status::kRan) goto stopped;
+    SIDDUMP_CPU_NEXT()
 #undef SIDDUMP_CPU_OPS
 #undef SIDDUMP_CPU_OP
 #undef SIDDUMP_CPU_NEXT
