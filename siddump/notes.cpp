@@ -47,17 +47,37 @@ int NearestNote(const NoteTable& table, std::uint16_t freq, int remembered, std:
 }
 
 int NearestNoteSorted(const NoteTable& table, std::uint16_t freq) {
+  // The first entry at or above freq, by halving without branches: each step keeps the half
+  // that holds it, of 96, 48, 24, 12, 6, 3 and then 2 entries.
+  static_assert(kNoteCount == 96);
+  const std::uint16_t* first = table.data();
+  // The pointer moves by a multiplication rather than a branch: which half holds freq is what
+  // a branch predictor cannot guess.
+  const auto step = [&](std::size_t half) {
+    first += half * static_cast<std::size_t>(first[half - 1] < freq);
+  };
+  step(48);
+  step(24);
+  step(12);
+  step(6);
+  step(3);
+  step(1);
+  step(1);
+  const auto above = static_cast<std::size_t>(first - table.data()) + (*first < freq ? 1 : 0);
   // Distances fall up to the last entry below freq and rise from the first entry at or above
   // it, so one of the two is the nearest: the upper one only when strictly nearer, the lower
   // one by the first entry of its value (a recalibrated table can repeat a value, and the scan
   // keeps the first of equals).
-  const auto above = std::lower_bound(table.begin(), table.end(), freq);
-  if (above == table.begin()) return 0;
-  const auto below = above - 1;
-  if (above != table.end() && *above - freq < freq - *below) {
-    return static_cast<int>(above - table.begin());
+  if (above == 0) return 0;
+  const std::size_t below = above - 1;
+  if (above != table.size() && table[above] - freq < freq - table[below]) {
+    return static_cast<int>(above);
   }
-  return static_cast<int>(std::lower_bound(table.begin(), below, *below) - table.begin());
+  if (below == 0 || table[below - 1] != table[below]) return static_cast<int>(below);
+  return static_cast<int>(std::lower_bound(table.begin(),
+                                           table.begin() + static_cast<std::ptrdiff_t>(below),
+                                           table[below]) -
+                          table.begin());
 }
 
 }  // namespace siddump
