@@ -82,7 +82,9 @@ class Cpu6502 {
   std::uint32_t Run(std::uint32_t limit, std::uint64_t& cycles, KeepGoing&& keep_going,
                     AfterEach&& after_each) {
     cpu_detail::FlatMemory flat{mem.data()};
-    return ThreadedLoop<true, kNoPage>(flat, limit, cycles, keep_going, after_each);
+    const RunCount run = ThreadedLoop<true, kNoPage>(flat, limit, keep_going, after_each);
+    cycles += run.cycles;
+    return limit - run.left;
   }
 
   // Run for a keep_going that can only say stop before BRK, RTI or RTS, or at an address in
@@ -95,7 +97,9 @@ class Cpu6502 {
   SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(Host& host, const std::uint32_t& limit,
                                                std::uint64_t& cycles, KeepGoing&& keep_going,
                                                AfterEach&& after_each) {
-    return ThreadedLoop<false, kWatchPage>(host, limit, cycles, keep_going, after_each);
+    const RunCount run = ThreadedLoop<false, kWatchPage>(host, limit, keep_going, after_each);
+    cycles += run.cycles;
+    return limit - run.left;
   }
   static constexpr std::uint32_t kNoPage = 0x100;
 
@@ -210,6 +214,14 @@ class Cpu6502 {
     return limit - left;
   }
 
+  // What a run did: how many of the instructions it was allowed it left unrun, and the cycles
+  // of those it ran. Returned by value, so that the run loop holds neither the caller's
+  // counters, nor their addresses, nor the limit in host registers.
+  struct RunCount {
+    std::uint32_t left = 0;
+    std::uint64_t cycles = 0;
+  };
+
 #if SIDDUMP_CPU_THREADED
   // Loop's work with the dispatch copied into every instruction: each instruction ends with
   // a jump of its own to the next one, which the host's branch predictor learns per opcode
@@ -219,8 +231,8 @@ class Cpu6502 {
   // inlined: a run costs one call.
   template <bool kEvery, std::uint32_t kWatchPage, typename Host, typename KeepGoing,
             typename AfterEach>
-  std::uint32_t ThreadedLoop(Host& host, const std::uint32_t& limit, std::uint64_t& cycles,
-                             KeepGoing& keep_going, AfterEach& after_each) {
+  RunCount ThreadedLoop(Host& host, std::uint32_t limit, KeepGoing& keep_going,
+                        AfterEach& after_each) {
     constexpr std::size_t kNearEnd = 0xFFFD;
     constexpr std::size_t kWatchFrom = std::size_t{kWatchPage} << 8;
     constexpr std::size_t kSlowFrom = kWatchFrom < kNearEnd ? kWatchFrom : kNearEnd;
@@ -317,16 +329,16 @@ class Cpu6502 {
     if (status == Status::kJammed) jammed_ = true;
   done:
     Store(exec);
-    cycles += exec.cycles;
-    return limit - left;
+    return {left, exec.cycles};
   }
 #else
   template <bool kEvery, std::uint32_t kWatchPage, typename Host, typename KeepGoing,
             typename AfterEach>
-  SIDDUMP_CPU_INLINE std::uint32_t ThreadedLoop(Host& host, const std::uint32_t& limit,
-                                                std::uint64_t& cycles, KeepGoing& keep_going,
-                                                AfterEach& after_each) {
-    return Loop<kEvery, kWatchPage>(host, limit, cycles, keep_going, after_each);
+  SIDDUMP_CPU_INLINE RunCount ThreadedLoop(Host& host, std::uint32_t limit, KeepGoing& keep_going,
+                                           AfterEach& after_each) {
+    RunCount run;
+    run.left = limit - Loop<kEvery, kWatchPage>(host, limit, run.cycles, keep_going, after_each);
+    return run;
   }
 #endif
 
