@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -105,6 +106,23 @@ TEST(Table, SortedSearchFindsTheScansNote) {
       const auto f = static_cast<std::uint16_t>(freq);
       ASSERT_EQ(NearestNoteSorted(table, f), NearestNote(table, f, 0, 1))
           << name << ", frequency " << freq;
+    }
+  }
+}
+
+// Every calibration note and a spread of calibration frequencies against the rule itself:
+// entry i = floor(freq * 2^((i - note) / 12)), capped at $FFFF.
+TEST(Table, RecalibrationFollowsTheRuleForEveryNote) {
+  for (const std::uint32_t freq : {0x0001u, 0x0117u, 0x10C4u, 0x1168u, 0x1D45u, 0x9000u, 0xFFFFu}) {
+    for (std::uint32_t note = 0; note < kNoteCount; ++note) {
+      const NoteTable t = CalibratedNotes(freq, note);
+      for (int i = 0; i < kNoteCount; ++i) {
+        const double f = std::floor(static_cast<double>(freq) *
+                                    std::pow(2.0, (i - static_cast<int>(note)) / 12.0));
+        const auto want = static_cast<std::uint16_t>(f > 65535.0 ? 65535.0 : f);
+        ASSERT_EQ(t[static_cast<std::size_t>(i)], want)
+            << "frequency " << freq << ", note " << note << ", entry " << i;
+      }
     }
   }
 }
