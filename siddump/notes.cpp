@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "siddump/notes.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace siddump {
@@ -22,12 +23,72 @@ const NoteTable& BuiltInNotes() {
   return kTable;
 }
 
+namespace {
+
+// 2^(k / 12) for k = -95 to 95, each the double that std::pow(2.0, k / 12.0) gives, written
+// out so that the program needs no maths library: loading one costs a start-up more than a
+// second of table.
+constexpr std::array<double, 2 * kNoteCount - 1> kSemitoneRatios = {
+    0x1.0f38f92d97962p-8, 0x1.1f59ac3c7d6c1p-8, 0x1.306fe0a31b715p-8, 0x1.428a2f98d728ap-8,
+    0x1.55b8108f0ec5fp-8, 0x1.6a09e667f3bcdp-8, 0x1.7f910d768cfafp-8, 0x1.965fea53d6e3ep-8,
+    0x1.ae89f995ad3adp-8, 0x1.c823e074ec128p-8, 0x1.e3437e7101345p-8, 0x1p-7,
+    0x1.0f38f92d97962p-7, 0x1.1f59ac3c7d6c1p-7, 0x1.306fe0a31b715p-7, 0x1.428a2f98d728ap-7,
+    0x1.55b8108f0ec5fp-7, 0x1.6a09e667f3bcdp-7, 0x1.7f910d768cfafp-7, 0x1.965fea53d6e3ep-7,
+    0x1.ae89f995ad3adp-7, 0x1.c823e074ec128p-7, 0x1.e3437e7101345p-7, 0x1p-6,
+    0x1.0f38f92d97962p-6, 0x1.1f59ac3c7d6c1p-6, 0x1.306fe0a31b715p-6, 0x1.428a2f98d728ap-6,
+    0x1.55b8108f0ec5fp-6, 0x1.6a09e667f3bcdp-6, 0x1.7f910d768cfafp-6, 0x1.965fea53d6e3ep-6,
+    0x1.ae89f995ad3adp-6, 0x1.c823e074ec128p-6, 0x1.e3437e7101345p-6, 0x1p-5,
+    0x1.0f38f92d97962p-5, 0x1.1f59ac3c7d6c1p-5, 0x1.306fe0a31b715p-5, 0x1.428a2f98d728ap-5,
+    0x1.55b8108f0ec5fp-5, 0x1.6a09e667f3bcdp-5, 0x1.7f910d768cfafp-5, 0x1.965fea53d6e3ep-5,
+    0x1.ae89f995ad3adp-5, 0x1.c823e074ec128p-5, 0x1.e3437e7101345p-5, 0x1p-4,
+    0x1.0f38f92d97963p-4, 0x1.1f59ac3c7d6bfp-4, 0x1.306fe0a31b715p-4, 0x1.428a2f98d728bp-4,
+    0x1.55b8108f0ec5dp-4, 0x1.6a09e667f3bcdp-4, 0x1.7f910d768cfb1p-4, 0x1.965fea53d6e3cp-4,
+    0x1.ae89f995ad3adp-4, 0x1.c823e074ec12ap-4, 0x1.e3437e7101343p-4, 0x1p-3,
+    0x1.0f38f92d97963p-3, 0x1.1f59ac3c7d6bfp-3, 0x1.306fe0a31b715p-3, 0x1.428a2f98d728bp-3,
+    0x1.55b8108f0ec5dp-3, 0x1.6a09e667f3bcdp-3, 0x1.7f910d768cfb1p-3, 0x1.965fea53d6e3cp-3,
+    0x1.ae89f995ad3adp-3, 0x1.c823e074ec12ap-3, 0x1.e3437e7101343p-3, 0x1p-2,
+    0x1.0f38f92d97963p-2, 0x1.1f59ac3c7d6cp-2,  0x1.306fe0a31b715p-2, 0x1.428a2f98d728bp-2,
+    0x1.55b8108f0ec5ep-2, 0x1.6a09e667f3bcdp-2, 0x1.7f910d768cfbp-2,  0x1.965fea53d6e3dp-2,
+    0x1.ae89f995ad3adp-2, 0x1.c823e074ec129p-2, 0x1.e3437e7101344p-2, 0x1p-1,
+    0x1.0f38f92d97963p-1, 0x1.1f59ac3c7d6cp-1,  0x1.306fe0a31b715p-1, 0x1.428a2f98d728bp-1,
+    0x1.55b8108f0ec5ep-1, 0x1.6a09e667f3bcdp-1, 0x1.7f910d768cfbp-1,  0x1.965fea53d6e3dp-1,
+    0x1.ae89f995ad3adp-1, 0x1.c823e074ec129p-1, 0x1.e3437e7101344p-1, 0x1p+0,
+    0x1.0f38f92d97963p+0, 0x1.1f59ac3c7d6cp+0,  0x1.306fe0a31b715p+0, 0x1.428a2f98d728bp+0,
+    0x1.55b8108f0ec5ep+0, 0x1.6a09e667f3bcdp+0, 0x1.7f910d768cfbp+0,  0x1.965fea53d6e3cp+0,
+    0x1.ae89f995ad3adp+0, 0x1.c823e074ec129p+0, 0x1.e3437e7101343p+0, 0x1p+1,
+    0x1.0f38f92d97963p+1, 0x1.1f59ac3c7d6cp+1,  0x1.306fe0a31b715p+1, 0x1.428a2f98d728bp+1,
+    0x1.55b8108f0ec5ep+1, 0x1.6a09e667f3bcdp+1, 0x1.7f910d768cfbp+1,  0x1.965fea53d6e3dp+1,
+    0x1.ae89f995ad3adp+1, 0x1.c823e074ec129p+1, 0x1.e3437e7101344p+1, 0x1p+2,
+    0x1.0f38f92d97963p+2, 0x1.1f59ac3c7d6bfp+2, 0x1.306fe0a31b715p+2, 0x1.428a2f98d728bp+2,
+    0x1.55b8108f0ec5dp+2, 0x1.6a09e667f3bcdp+2, 0x1.7f910d768cfb1p+2, 0x1.965fea53d6e3cp+2,
+    0x1.ae89f995ad3adp+2, 0x1.c823e074ec12ap+2, 0x1.e3437e7101343p+2, 0x1p+3,
+    0x1.0f38f92d97963p+3, 0x1.1f59ac3c7d6bfp+3, 0x1.306fe0a31b715p+3, 0x1.428a2f98d728bp+3,
+    0x1.55b8108f0ec5dp+3, 0x1.6a09e667f3bcdp+3, 0x1.7f910d768cfb1p+3, 0x1.965fea53d6e3cp+3,
+    0x1.ae89f995ad3adp+3, 0x1.c823e074ec12ap+3, 0x1.e3437e7101343p+3, 0x1p+4,
+    0x1.0f38f92d97962p+4, 0x1.1f59ac3c7d6c1p+4, 0x1.306fe0a31b715p+4, 0x1.428a2f98d728ap+4,
+    0x1.55b8108f0ec5fp+4, 0x1.6a09e667f3bcdp+4, 0x1.7f910d768cfafp+4, 0x1.965fea53d6e3ep+4,
+    0x1.ae89f995ad3adp+4, 0x1.c823e074ec128p+4, 0x1.e3437e7101345p+4, 0x1p+5,
+    0x1.0f38f92d97962p+5, 0x1.1f59ac3c7d6c1p+5, 0x1.306fe0a31b715p+5, 0x1.428a2f98d728ap+5,
+    0x1.55b8108f0ec5fp+5, 0x1.6a09e667f3bcdp+5, 0x1.7f910d768cfafp+5, 0x1.965fea53d6e3ep+5,
+    0x1.ae89f995ad3adp+5, 0x1.c823e074ec128p+5, 0x1.e3437e7101345p+5, 0x1p+6,
+    0x1.0f38f92d97962p+6, 0x1.1f59ac3c7d6c1p+6, 0x1.306fe0a31b715p+6, 0x1.428a2f98d728ap+6,
+    0x1.55b8108f0ec5fp+6, 0x1.6a09e667f3bcdp+6, 0x1.7f910d768cfafp+6, 0x1.965fea53d6e3ep+6,
+    0x1.ae89f995ad3adp+6, 0x1.c823e074ec128p+6, 0x1.e3437e7101345p+6, 0x1p+7,
+    0x1.0f38f92d97962p+7, 0x1.1f59ac3c7d6c1p+7, 0x1.306fe0a31b715p+7, 0x1.428a2f98d728ap+7,
+    0x1.55b8108f0ec5fp+7, 0x1.6a09e667f3bcdp+7, 0x1.7f910d768cfafp+7, 0x1.965fea53d6e3ep+7,
+    0x1.ae89f995ad3adp+7, 0x1.c823e074ec128p+7, 0x1.e3437e7101345p+7,
+};
+
+}  // namespace
+
 NoteTable CalibratedNotes(std::uint32_t freq, std::uint32_t note) {
   NoteTable t{};
   for (int i = 0; i < kNoteCount; ++i) {
-    const double f =
-        std::floor(static_cast<double>(freq) * std::pow(2.0, (i - static_cast<int>(note)) / 12.0));
-    t[static_cast<std::size_t>(i)] = f > 65535.0 ? 0xFFFF : static_cast<std::uint16_t>(f);
+    const double ratio =
+        kSemitoneRatios[static_cast<std::size_t>(i - static_cast<int>(note) + kNoteCount - 1)];
+    // Positive, so the conversion's truncation is the floor.
+    const double f = static_cast<double>(freq) * ratio;
+    t[static_cast<std::size_t>(i)] = f >= 65536.0 ? 0xFFFF : static_cast<std::uint16_t>(f);
   }
   return t;
 }
@@ -43,6 +104,40 @@ int NearestNote(const NoteTable& table, std::uint16_t freq, int remembered, std:
     }
   }
   return best;
+}
+
+int NearestNoteSorted(const NoteTable& table, std::uint16_t freq) {
+  // The first entry at or above freq, by halving without branches: each step keeps the half
+  // that holds it, of 96, 48, 24, 12, 6, 3 and then 2 entries.
+  static_assert(kNoteCount == 96);
+  const std::uint16_t* first = table.data();
+  // The pointer moves by a multiplication rather than a branch: which half holds freq is what
+  // a branch predictor cannot guess.
+  const auto step = [&](std::size_t half) {
+    first += half * static_cast<std::size_t>(first[half - 1] < freq);
+  };
+  step(48);
+  step(24);
+  step(12);
+  step(6);
+  step(3);
+  step(1);
+  step(1);
+  const auto above = static_cast<std::size_t>(first - table.data()) + (*first < freq ? 1 : 0);
+  // Distances fall up to the last entry below freq and rise from the first entry at or above
+  // it, so one of the two is the nearest: the upper one only when strictly nearer, the lower
+  // one by the first entry of its value (a recalibrated table can repeat a value, and the scan
+  // keeps the first of equals).
+  if (above == 0) return 0;
+  const std::size_t below = above - 1;
+  if (above != table.size() && table[above] - freq < freq - table[below]) {
+    return static_cast<int>(above);
+  }
+  if (below == 0 || table[below - 1] != table[below]) return static_cast<int>(below);
+  return static_cast<int>(std::lower_bound(table.begin(),
+                                           table.begin() + static_cast<std::ptrdiff_t>(below),
+                                           table[below]) -
+                          table.begin());
 }
 
 }  // namespace siddump

@@ -24,6 +24,11 @@ NoteTable CalibratedNotes(std::uint32_t freq, std::uint32_t note);
 // distance is divided by `sticky` (>= 1), which keeps a vibrato on its note.
 int NearestNote(const NoteTable& table, std::uint16_t freq, int remembered, std::uint32_t sticky);
 
+// The same without the sticky factor (sticky 1, any remembered note), found by halving the
+// table in seven steps instead of measuring all 96 entries. The answer equals NearestNote's for
+// a table whose entries never fall, which the built-in table and every recalibrated one are.
+int NearestNoteSorted(const NoteTable& table, std::uint16_t freq);
+
 // "C-", "C#", ... "B-" for semitones 0..11.
 inline constexpr std::array<const char*, 12> kNoteNames = {"C-", "C#", "D-", "D#", "E-", "F-",
                                                            "F#", "G-", "G#", "A-", "A#", "B-"};

@@ -89,17 +89,26 @@ CallResult PerFrameModel::Run(Host& host, std::uint16_t address, std::uint8_t a)
   auto& mem = c.mem;
   // Both checks are inlined into the run loop, where BRK, RTI and RTS ask them (a call costs
   // more: siddump_bench, Dump900s).
-  auto ends_here = [&](std::uint16_t pc, std::uint8_t sp) SIDDUMP_CPU_INLINE {
-    const std::uint8_t op = mem[pc];
+  auto ends_at = [&](std::uint16_t pc, std::uint8_t sp, unsigned op) SIDDUMP_CPU_INLINE {
     return op == kBrk || ((op == kRts || op == kRti) && sp == 0xFF) ||
            (!kInit && (pc == kKernalIrqExit || pc == kKernalIrqReturn) && KernalVisible(mem[0x01]));
   };
+  auto ends_here = [&](std::uint16_t pc, std::uint8_t sp)
+                       SIDDUMP_CPU_INLINE { return ends_at(pc, sp, mem[pc]); };
   std::uint64_t total = 0;
   // Play calls also end at the KERNAL handler exits: the addresses of page $EA are watched.
   constexpr std::uint32_t kWatchPage = kInit ? Cpu6502::kNoPage : kKernalExitPage;
+  // Before BRK, RTI and RTS the run loop passes the opcode, known where the instruction is
+  // compiled; in the watched page it asks with pc and sp alone.
   const std::uint32_t count = c.RunToReturn<kWatchPage>(
       host, instruction_limit, total,
-      [&](std::uint16_t pc, std::uint8_t sp) SIDDUMP_CPU_INLINE { return !ends_here(pc, sp); },
+      [&](std::uint16_t pc, std::uint8_t sp, auto... opcode) SIDDUMP_CPU_INLINE {
+        if constexpr (sizeof...(opcode) == 1) {
+          return !ends_at(pc, sp, (static_cast<unsigned>(opcode) + ...));
+        } else {
+          return !ends_here(pc, sp);
+        }
+      },
       [&] {
         // During init a raster that moves on its own, so that waits for a line and the usual
         // SID-model and PAL/NTSC detection loops end: line $100 sets bit 8 (bit 7 of $D011),

@@ -10,6 +10,7 @@
 
 #include "siddump/messages.h"
 #include "siddump/notes.h"
+#include "siddump/output.h"
 #include "siddump/per_frame_model.h"
 #include "siddump/real_time_model.h"
 #include "siddump/table.h"
@@ -27,7 +28,15 @@ std::string Hex4(unsigned v) {
 
 std::string JamText(const CallResult& r) { return OpcodeAt(r.opcode, r.pc); }
 
-void Warn(std::ostream& err, std::string_view text) { err << msg::kWarningPrefix << text << '\n'; }
+// One line on standard error; a failure to write it has nowhere left to be told.
+void Say(Output& err, std::string line) {
+  line += '\n';
+  static_cast<void>(err.Write(line));
+}
+
+void Warn(Output& err, std::string_view text) {
+  Say(err, std::string(msg::kWarningPrefix) + std::string(text));
+}
 
 // Which chip's registers the table shows: its index (0 for $D400) and address.
 struct Chip {
@@ -63,10 +72,10 @@ void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middl
 // A BRK in the play routine that no vector of the tune's own takes: in the first frame a
 // fault, after frames of output the tune's end (a player that runs past its data once its
 // notes are done), which keeps the table so far and says where it ended.
-void BrkInPlay(std::uint16_t pc, std::uint64_t frame, std::ostream& err) {
+void BrkInPlay(std::uint16_t pc, std::uint64_t frame, Output& err) {
   if (frame == 0) throw Error(std::string(msg::kBrkInPlay) + "$" + Hex4(pc));
-  err << msg::kWarningPrefix << msg::kBrkInPlay << '$' << Hex4(pc) << msg::kBrkEndsA << frame
-      << msg::kBrkEndsB << '\n';
+  Warn(err, std::string(msg::kBrkInPlay) + '$' + Hex4(pc) + std::string(msg::kBrkEndsA) +
+                std::to_string(frame) + std::string(msg::kBrkEndsB));
 }
 
 std::string_view DriveText(RealTimeModel::Drive drive) {
@@ -82,7 +91,7 @@ std::string_view DriveText(RealTimeModel::Drive drive) {
 
 // A table line per PAL frame from a machine that keeps C64 time.
 void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia_timed,
-                  const NoteTable& notes, Writer& w, std::ostream& err) {
+                  const NoteTable& notes, Writer& w, Output& err) {
   const auto c64 = std::make_unique<RealTimeModel>(tune);
   GateWatch gates(chip.address);
   if (o.gate_ons_in_frame) c64->gate_watch = &gates;
@@ -107,7 +116,7 @@ void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia
 
 // A table line per play call, init and play called directly as the long-standing program did.
 void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const NoteTable& notes,
-                  Writer& w, std::ostream& err) {
+                  Writer& w, Output& err) {
   // The machine holds 64 KB of memory: on the heap, not the stack.
   const auto machine = std::make_unique<PerFrameModel>();
   PlaceTune(tune, machine->cpu.mem);
@@ -138,7 +147,7 @@ void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const No
     // A vector still $0000 is no handler: init set none, and calling zero page every frame
     // would only dump a silent table.
     if (play == 0) throw Error(std::string(msg::kNoPlayRoutine));
-    err << msg::kNewPlayAddress << Hex4(play) << '\n';
+    Say(err, std::string(msg::kNewPlayAddress) + Hex4(play));
   }
 
   const std::uint64_t calls = std::uint64_t{o.first_frame} + o.frames();
@@ -165,7 +174,7 @@ void DumpPerFrame(const Tune& tune, const Options& o, const Chip& chip, const No
   }
 }
 
-int Dump(const Options& o, std::ostream& out, std::ostream& err) {
+int Dump(const Options& o, Output& out, Output& err) {
   const Tune tune = LoadTuneFile(o.sid_path);
   for (const std::string& line : HeaderWarnings(tune)) Warn(err, line);
 
@@ -191,13 +200,15 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
     chip.index = static_cast<int>(o.chip) - 1;
     chip.address = tune.chips.address[static_cast<std::size_t>(chip.index)];
   } else if (o.chip == 0 && chips > 1) {
-    err << msg::kWarningPrefix << msg::kFirstChipOnlyA << chips << msg::kFirstChipOnlyB << chips
-        << msg::kFirstChipOnlyC << '\n';
+    Warn(err, std::string(msg::kFirstChipOnlyA) + std::to_string(chips) +
+                  std::string(msg::kFirstChipOnlyB) + std::to_string(chips) +
+                  std::string(msg::kFirstChipOnlyC));
   }
   const std::uint32_t song = (o.subtune & 0xFF) + 1;
   if (song > tune.songs) {
-    err << msg::kWarningPrefix << msg::kSongBeyondA << song << msg::kSongBeyondB << tune.songs
-        << msg::kSongBeyondC << '\n';
+    Warn(err, std::string(msg::kSongBeyondA) + std::to_string(song) +
+                  std::string(msg::kSongBeyondB) + std::to_string(tune.songs) +
+                  std::string(msg::kSongBeyondC));
   }
   const bool cia_timed = tune.cia_timed(song);
   const bool real_time =
@@ -217,9 +228,9 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
   }
   w.Flush();
   errno = 0;
-  out.flush();
-  if (!out) {
-    const int error = w.error() != 0 ? w.error() : errno;
+  const bool flushed = out.Flush();
+  if (w.failed() || !flushed) {
+    const int error = w.failed() ? w.error() : errno;
     throw Error(std::string(msg::kWriteFailed) +
                 (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()));
   }
@@ -228,11 +239,11 @@ int Dump(const Options& o, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int Run(const Options& options, std::ostream& out, std::ostream& err) {
+int Run(const Options& options, Output& out, Output& err) {
   try {
     return Dump(options, out, err);
   } catch (const Error& e) {
-    err << msg::kErrorPrefix << e.what() << '\n';
+    Say(err, std::string(msg::kErrorPrefix) + e.what());
     return 1;
   }
 }

@@ -23,6 +23,41 @@ static_assert(kCyclesHeading.size() == kCyclesWidth && kCyclesRule.size() == kCy
 
 constexpr const char* kFilterTypes[8] = {"Off", "Low", "Bnd", "L+B", "Hi ", "L+H", "B+H", "LBH"};
 
+// A line's part after the frame column as it reads when nothing changed: three voice blocks
+// and the filter fields, all dots. A line starts as a copy of it, and only the fields that are
+// shown are written over it, at their fixed places.
+constexpr std::string_view kVoiceDots = "....  ... ..  .. .... ... | ";
+constexpr std::string_view kFilterDots = ".... .. ... . ";
+constexpr std::size_t kVoiceWidth = 28;
+constexpr std::size_t kBodyWidth = 3 * kVoiceWidth + 14;
+static_assert(kVoiceDots.size() == kVoiceWidth && kFilterDots.size() == kBodyWidth - 84);
+constexpr std::array<char, kBodyWidth> kBodyDots = [] {
+  std::array<char, kBodyWidth> body{};
+  for (std::size_t v = 0; v < 3; ++v) kVoiceDots.copy(body.data() + v * kVoiceWidth, kVoiceWidth);
+  kFilterDots.copy(body.data() + 3 * kVoiceWidth, kFilterDots.size());
+  return body;
+}();
+// Places within a voice block and within the filter fields.
+constexpr std::size_t kFreqAt = 0, kNoteAt = 5, kControlAt = 14, kAdsrAt = 17, kPulseAt = 22;
+constexpr std::size_t kCutoffAt = 0, kResonanceAt = 5, kTypeAt = 8, kVolumeAt = 12;
+
+// Two upper-case hex digits for every byte value.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t i = 0; i < 256; ++i) pairs[i] = {kHexDigits[i >> 4], kHexDigits[i & 15]};
+  return pairs;
+}();
+
+void Hex2At(char* p, unsigned v) { std::memcpy(p, kHexPairs[v & 0xFF].data(), 2); }
+void Hex3At(char* p, unsigned v) {
+  p[0] = kHexDigits[(v >> 8) & 15];
+  Hex2At(p + 1, v);
+}
+void Hex4At(char* p, unsigned v) {
+  Hex2At(p, v >> 8);
+  Hex2At(p + 2, v);
+}
+
 char* Put(char* p, std::string_view s) {
   std::memcpy(p, s.data(), s.size());
   return p + s.size();
@@ -49,13 +84,6 @@ char* Dec(char* p, std::uint64_t v, int width, char pad = ' ') {
   return p;
 }
 
-char* Note(char* p, int note) {
-  p = Put(p, kNoteNames[static_cast<std::size_t>(note % 12)]);
-  *p++ = static_cast<char>('0' + note / 12);
-  *p++ = ' ';
-  return Hex(p, 0x80u + static_cast<unsigned>(note), 2);
-}
-
 }  // namespace
 
 TablePrinter::TablePrinter(const Options& options, const NoteTable& notes, Writer& out)
@@ -67,9 +95,7 @@ TablePrinter::TablePrinter(const Options& options, const NoteTable& notes, Write
       sticky_(options.old_note_factor < 1 ? 1 : options.old_note_factor),
       spacing_{options.spacing[0], options.spacing[1]},
       pattern_spacing_(options.pattern_spacing),
-      spacing_now_(options.spacing[0]) {
-  if (sticky_ == 1) note_cache_.assign(0x10000, kUnknown);
-}
+      spacing_now_(options.spacing[0]) {}
 
 void TablePrinter::Headings() {
   char* const start = out_.Line();
@@ -95,66 +121,60 @@ void TablePrinter::Separator(char fill) {
   out_.Commit(static_cast<std::size_t>(p - start));
 }
 
-char* TablePrinter::Voice(char* p, int v, const SidRegisters::Voice& now, bool first,
-                          bool gate_on_within) {
+inline void TablePrinter::Voice(char* block, int v, const SidRegisters::Voice& now, bool first,
+                                bool gate_on_within) {
   VoiceState& last = printed_[static_cast<std::size_t>(v)];
   const SidRegisters::Voice& prev = previous_[static_cast<std::size_t>(v)];
   int& note = note_[static_cast<std::size_t>(v)];
   bool new_note = false;
   if (first || last.note == kReset || now.freq != last.regs.freq) {
-    p = Hex(p, now.freq, 4);
-    *p++ = ' ';
+    Hex4At(block + kFreqAt, now.freq);
+    // The nine characters of the note column; the dots' " ... .. " stands for no note.
+    char* const n = block + kNoteAt;
     if (now.control >= 0x10) {
-      if (note_cache_.empty()) {
-        note = NearestNote(notes_, now.freq, last.note, sticky_);
-      } else {
-        std::uint8_t& cached = note_cache_[now.freq];
-        if (cached == kUnknown)
-          cached = static_cast<std::uint8_t>(NearestNote(notes_, now.freq, 0, 1));
-        note = cached;
-      }
+      // Without the sticky factor the remembered note plays no part, and the table is
+      // searched by halving.
+      note = sticky_ == 1 ? NearestNoteSorted(notes_, now.freq)
+                          : NearestNote(notes_, now.freq, last.note, sticky_);
       if (note != last.note) {
+        // " C-4 B0  " after a reset, "(C-4 B0) " otherwise.
         const bool after_reset = last.note == kReset;
         new_note = after_reset && low_res_;
-        *p++ = after_reset ? ' ' : '(';
-        p = Note(p, note);
-        p = Put(p, after_reset ? "  " : ") ");
-      } else {
-        const int delta = int{now.freq} - int{prev.freq};
-        if (delta != 0) {
-          p = Put(p, delta > 0 ? "(+ " : "(- ");
-          p = Hex(p, static_cast<std::uint32_t>(delta > 0 ? delta : -delta), 4);
-          p = Put(p, ") ");
-        } else {
-          p = Put(p, " ... ..  ");
-        }
+        n[0] = after_reset ? ' ' : '(';
+        std::memcpy(n + 1, kNoteNames[static_cast<std::size_t>(note % 12)], 2);
+        n[3] = static_cast<char>('0' + note / 12);
+        Hex2At(n + 5, 0x80u + static_cast<unsigned>(note));
+        n[7] = after_reset ? ' ' : ')';
+      } else if (const int delta = int{now.freq} - int{prev.freq}; delta != 0) {
+        // "(+ 0010) "
+        n[0] = '(';
+        n[1] = delta > 0 ? '+' : '-';
+        n[2] = ' ';
+        Hex4At(n + 3, static_cast<unsigned>(delta > 0 ? delta : -delta));
+        n[7] = ')';
       }
-    } else {
-      p = Put(p, " ... ..  ");
     }
-  } else {
-    p = Put(p, "....  ... ..  ");
   }
   const bool all = first || new_note;
   if (all || gate_on_within || now.control != last.regs.control) {
-    p = Hex(p, now.control, 2);
-    *p++ = ' ';
-  } else {
-    p = Put(p, ".. ");
+    Hex2At(block + kControlAt, now.control);
   }
-  if (all || now.adsr != last.regs.adsr) {
-    p = Hex(p, now.adsr, 4);
-    *p++ = ' ';
-  } else {
-    p = Put(p, ".... ");
+  if (all || now.adsr != last.regs.adsr) Hex4At(block + kAdsrAt, now.adsr);
+  if (all || now.pulse != last.regs.pulse) Hex3At(block + kPulseAt, now.pulse);
+  last = {now, note};
+}
+
+void TablePrinter::CountUp() {
+  for (std::size_t i = kNumberWidth; i-- > 0;) {
+    char& digit = number_[i];
+    if (digit == '9') {
+      digit = '0';
+      continue;
+    }
+    digit = digit == ' ' ? '1' : static_cast<char>(digit + 1);
+    if (kNumberWidth - i > number_digits_) number_digits_ = kNumberWidth - i;
+    return;
   }
-  if (all || now.pulse != last.regs.pulse) {
-    p = Hex(p, now.pulse, 3);
-    *p++ = ' ';
-  } else {
-    p = Put(p, "... ");
-  }
-  return Put(p, "| ");
 }
 
 void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigned gate_ons) {
@@ -181,38 +201,27 @@ void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigne
       p = Put(p, "| ");
     } else {
       p = Put(p, "| ");
-      p = Dec(p, index_, 5);
+      const std::size_t width = number_digits_ > 5 ? number_digits_ : 5;
+      p = Put(p, std::string_view(number_.data() + kNumberWidth - width, width));
       p = Put(p, " | ");
     }
+    char* const body = p;
+    std::memcpy(body, kBodyDots.data(), kBodyWidth);
     for (int v = 0; v < 3; ++v) {
-      p = Voice(p, v, regs.voice[static_cast<std::size_t>(v)], first, ((gate_ons >> v) & 1) != 0);
+      Voice(body + static_cast<std::size_t>(v) * kVoiceWidth, v,
+            regs.voice[static_cast<std::size_t>(v)], first, ((gate_ons >> v) & 1) != 0);
     }
 
+    char* const filter = body + 3 * kVoiceWidth;
     const SidRegisters& f = printed_filter_;
-    if (first || regs.cutoff != f.cutoff) {
-      p = Hex(p, regs.cutoff, 4);
-      *p++ = ' ';
-    } else {
-      p = Put(p, ".... ");
-    }
-    if (first || regs.resonance != f.resonance) {
-      p = Hex(p, regs.resonance, 2);
-      *p++ = ' ';
-    } else {
-      p = Put(p, ".. ");
-    }
+    if (first || regs.cutoff != f.cutoff) Hex4At(filter + kCutoffAt, regs.cutoff);
+    if (first || regs.resonance != f.resonance) Hex2At(filter + kResonanceAt, regs.resonance);
     if (first || (regs.mode & 0x70) != (f.mode & 0x70)) {
-      p = Put(p, kFilterTypes[(regs.mode >> 4) & 7]);
-      *p++ = ' ';
-    } else {
-      p = Put(p, "... ");
+      std::memcpy(filter + kTypeAt, kFilterTypes[(regs.mode >> 4) & 7], 3);
     }
-    if (first || (regs.mode & 0x0F) != (f.mode & 0x0F)) {
-      p = Hex(p, regs.mode & 0x0Fu, 1);
-      *p++ = ' ';
-    } else {
-      p = Put(p, ". ");
-    }
+    if (first || (regs.mode & 0x0F) != (f.mode & 0x0F))
+      filter[kVolumeAt] = kHexDigits[regs.mode & 15];
+    p = body + kBodyWidth;
     if (cycles_column_) {
       // Raster lines of 63 cycles, and the same with a bad line (40 cycles lost) every 8 lines.
       p = Put(p, "| ");
@@ -226,11 +235,11 @@ void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigne
     p = Put(p, "|\n");
     out_.Commit(static_cast<std::size_t>(p - start));
 
-    for (std::size_t v = 0; v < 3; ++v) printed_[v] = {regs.voice[v], note_[v]};
     printed_filter_ = regs;
   }
   previous_ = regs.voice;
   ++index_;
+  CountUp();
 
   if (spacing_now_ == 0) return;
   if (++since_separator_ < spacing_now_) return;

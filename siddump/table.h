@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "siddump/notes.h"
 #include "siddump/options.h"
@@ -42,7 +41,13 @@ class TablePrinter {
     int note = 0;  // remembered note, C-0 at the start
   };
 
-  char* Voice(char* p, int v, const SidRegisters::Voice& now, bool first, bool gate_on_within);
+  // Writes the fields of voice v that are shown over the dots of its block, and keeps them as
+  // the last printed line's. Inlined into Frame: the call itself cost a tenth of the line.
+#if defined(__GNUC__)
+  [[gnu::always_inline]]
+#endif
+  void
+  Voice(char* block, int v, const SidRegisters::Voice& now, bool first, bool gate_on_within);
   void Separator(char fill);
 
   const NoteTable& notes_;
@@ -55,6 +60,12 @@ class TablePrinter {
   std::uint32_t pattern_spacing_;
 
   std::uint64_t index_ = 0;  // shown frames so far
+  // index_ in decimal, right-aligned in spaces, counted up with it: cheaper than dividing it
+  // down for every line. kNumberWidth digits hold the largest frame count that -f and -t allow.
+  static constexpr std::size_t kNumberWidth = 8;
+  std::array<char, kNumberWidth> number_ = {' ', ' ', ' ', ' ', ' ', ' ', ' ', '0'};
+  std::size_t number_digits_ = 1;
+  void CountUp();
   std::uint32_t spacing_now_;
   int which_spacing_ = 0;
   std::uint32_t since_separator_ = 0;
@@ -63,10 +74,6 @@ class TablePrinter {
   std::array<VoiceState, 3> printed_{};            // as on the last printed line
   std::array<SidRegisters::Voice, 3> previous_{};  // the previous frame
   std::array<int, 3> note_{};                      // last looked-up note per voice
-  // Nearest note per frequency, filled as met; only without the sticky factor, where the
-  // remembered note plays no part. kUnknown where not yet looked up.
-  static constexpr std::uint8_t kUnknown = 0xFF;
-  std::vector<std::uint8_t> note_cache_;
   SidRegisters printed_filter_{};
 };
 

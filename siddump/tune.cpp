@@ -121,17 +121,19 @@ Tune LoadTuneFile(const std::string& path) {
   errno = 0;
   const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) throw Error(WithPath(msg::kCannotOpen, path, errno));
-  // One byte more than the largest valid file, so that a longer one is seen as such.
-  std::vector<std::uint8_t> bytes(psid::kMaxFileSize + 1);
+  // One byte more than the largest valid file, so that a longer one is seen as such. Left
+  // uninitialised: only the pages that the file fills are touched, where zeroing would cost
+  // the system a fault for each of the 17.
+  constexpr std::size_t kRoom = psid::kMaxFileSize + 1;
+  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kRoom);
   errno = 0;
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f.get());
+  const std::size_t got = std::fread(bytes.get(), 1, kRoom, f.get());
   if (std::ferror(f.get())) {
     // fopen succeeds on a folder under Linux; the read is what fails.
     if (errno == EISDIR) throw Error(Text(msg::kIsFolder) + " \"" + path + "\"");
     throw Error(WithPath(msg::kCannotRead, path, errno));
   }
-  bytes.resize(got);
-  return ParseTune(bytes);
+  return ParseTune(std::span<const std::uint8_t>(bytes.get(), got));
 }
 
 void PlaceTune(const Tune& tune, std::array<std::uint8_t, 65536>& mem) {

@@ -3,7 +3,7 @@
 // whole program after option parsing (load, init, play calls, table lines, buffered output).
 // The counter `allocs` is the number of heap allocations of one dump; it must not grow with
 // the number of frames. `--all_tunes` measures every tune of the shared folder instead of
-// three.
+// three; the per-frame model (PerFrame900s) is measured on every tune in any case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,22 +81,30 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
-  std::vector<std::string> tunes;
-  if (all) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(sids, ec)) {
-      if (e.path().extension() == ".sid") tunes.push_back(e.path().stem().string());
-    }
-    std::sort(tunes.begin(), tunes.end());
-  } else {
-    // A typical game tune, the heaviest player of the set (three SIDs), a small one.
-    tunes = {"monty_on_the_run", "hope_3sid", "airwolf"};
+  std::vector<std::string> all_tunes;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(sids, ec)) {
+    if (e.path().extension() == ".sid") all_tunes.push_back(e.path().stem().string());
   }
+  std::sort(all_tunes.begin(), all_tunes.end());
+  // A typical game tune, the heaviest player of the set (three SIDs), a small one.
+  const std::vector<std::string> tunes =
+      all ? all_tunes : std::vector<std::string>{"monty_on_the_run", "hope_3sid", "airwolf"};
   for (const std::string& tune : tunes) {
     const std::string path = (sids / (tune + ".sid")).string();
     if (!fs::exists(path)) continue;
     benchmark::RegisterBenchmark(("Dump900s/" + tune).c_str(), [path](benchmark::State& s) {
       Dump(s, path, 900);
+    })->Unit(benchmark::kMillisecond);
+  }
+  // Every tune of the shared folder for 900 seconds on the per-frame model (init, then one
+  // play call a frame), whatever model its header would pick: the long-standing program's
+  // way, and what a comparison with it measures. Short tunes are dominated by the cost per
+  // frame (the call, the registers, the table line), long ones by the 6502.
+  for (const std::string& tune : all_tunes) {
+    const std::string path = (sids / (tune + ".sid")).string();
+    benchmark::RegisterBenchmark(("PerFrame900s/" + tune).c_str(), [path](benchmark::State& s) {
+      Dump(s, path, 900, siddump::RunModel::kPerFrame);
     })->Unit(benchmark::kMillisecond);
   }
   // The tunes that need the real-time C64 (RSID, CIA-timed, play address 0), 900 seconds each

@@ -8,12 +8,9 @@ namespace siddump {
 int Cpu6502::Step() {
   cpu_detail::FlatMemory flat{mem.data()};
   std::uint64_t cycles = 0;
-  constexpr std::uint32_t kOne = 1;
-  auto always = [](std::uint16_t, std::uint8_t) { return true; };
-  auto nothing = [] {};
   // A run of one instruction: the run loop's code, which the compiler arranges better than a
   // copy of the dispatch of its own. A JAM opcode sets jammed() and adds no cycles.
-  RunToReturn<kNoPage>(flat, kOne, cycles, always, nothing);
+  RunOne(flat, cycles);
   return static_cast<int>(cycles);
 }
 

@@ -33,6 +33,14 @@
 #include "siddump/cpu/execute.h"
 #include "siddump/cpu/opcodes.h"
 
+// The run loops jump from instruction to instruction through a table of label addresses where
+// the compiler has that extension (gcc, clang), else through the switch of Exec.
+#if defined(__GNUC__)
+#define SIDDUMP_CPU_THREADED 1
+#else
+#define SIDDUMP_CPU_THREADED 0
+#endif
+
 namespace siddump {
 
 // "opcode $02 at $1234": where a JAM stopped the CPU, as every error line about one says it.
@@ -74,7 +82,9 @@ class Cpu6502 {
   std::uint32_t Run(std::uint32_t limit, std::uint64_t& cycles, KeepGoing&& keep_going,
                     AfterEach&& after_each) {
     cpu_detail::FlatMemory flat{mem.data()};
-    return Loop<true, kNoPage>(flat, limit, cycles, keep_going, after_each);
+    const RunCount run = ThreadedLoop<true, kNoPage>(flat, limit, keep_going, after_each);
+    cycles += run.cycles;
+    return limit - run.left;
   }
 
   // Run for a keep_going that can only say stop before BRK, RTI or RTS, or at an address in
@@ -87,9 +97,20 @@ class Cpu6502 {
   SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(Host& host, const std::uint32_t& limit,
                                                std::uint64_t& cycles, KeepGoing&& keep_going,
                                                AfterEach&& after_each) {
-    return Loop<false, kWatchPage>(host, limit, cycles, keep_going, after_each);
+    const RunCount run = ThreadedLoop<false, kWatchPage>(host, limit, keep_going, after_each);
+    cycles += run.cycles;
+    return limit - run.left;
   }
   static constexpr std::uint32_t kNoPage = 0x100;
+
+  // One instruction through the loop of the runs above, for Step.
+  template <cpu_detail::CpuHost Host>
+  SIDDUMP_CPU_INLINE std::uint32_t RunOne(Host& host, std::uint64_t& cycles) {
+    constexpr std::uint32_t kOne = 1;
+    auto always = [](std::uint16_t, std::uint8_t) { return true; };
+    auto nothing = [] {};
+    return Loop<false, kNoPage>(host, kOne, cycles, always, nothing);
+  }
 
   // Runs while the cycle count, which starts at `now`, is below host.deadline (read again
   // before every instruction, so a host may lower it from within a read or write to stop the
@@ -166,11 +187,14 @@ class Cpu6502 {
       if constexpr (kEvery) {
         if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
       }
-      // Read after keep_going, which may write memory.
-      const unsigned op = mem[exec.pc];
       if (exec.pc >= kSlowFrom) [[unlikely]] {
-        if (!kEvery && (exec.pc >> 8) == kWatchPage && !IsReturn(op)) {
-          if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
+        // Code that runs above the watched page (a tune at $F000) passes here on every
+        // instruction, so this is one comparison; inside the page BRK, RTI and RTS are asked
+        // twice, which gives the same answer.
+        if constexpr (!kEvery && kWatchPage != kNoPage) {
+          if (exec.pc - kWatchFrom < 0x100) [[unlikely]] {
+            if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) break;
+          }
         }
       }
       Status status;
@@ -190,9 +214,133 @@ class Cpu6502 {
     return limit - left;
   }
 
-  static constexpr bool IsReturn(unsigned op) {
-    return op == kReturnOpcodes[0] || op == kReturnOpcodes[1] || op == kReturnOpcodes[2];
+  // What a run did: how many of the instructions it was allowed it left unrun, and the cycles
+  // of those it ran. Returned by value, so that the run loop holds neither the caller's
+  // counters, nor their addresses, nor the limit in host registers.
+  struct RunCount {
+    std::uint32_t left = 0;
+    std::uint64_t cycles = 0;
+  };
+
+#if SIDDUMP_CPU_THREADED
+  // Loop's work with the dispatch copied into every instruction: each instruction ends with
+  // a jump of its own to the next one, which the host's branch predictor learns per opcode
+  // (what tends to follow a LDA abs,X) where one shared jump would guess from the target it
+  // took last; on the shared tunes that jump missed most of the time. The jump goes through
+  // a table of label addresses (a GNU extension), which keeps this function from being
+  // inlined: a run costs one call.
+  template <bool kEvery, std::uint32_t kWatchPage, typename Host, typename KeepGoing,
+            typename AfterEach>
+  RunCount ThreadedLoop(Host& host, std::uint32_t limit, KeepGoing& keep_going,
+                        AfterEach& after_each) {
+    constexpr std::size_t kNearEnd = 0xFFFD;
+    constexpr std::size_t kWatchFrom = std::size_t{kWatchPage} << 8;
+    constexpr std::size_t kSlowFrom = kWatchFrom < kNearEnd ? kWatchFrom : kNearEnd;
+    constexpr bool kAskReturns = !kEvery;
+    cpu_detail::Exec<Host> exec = Load(host);
+    std::uint32_t left = limit;
+    Status status = Status::kRan;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#endif
+// clang-format off
+#define SIDDUMP_CPU_LABEL(h, l) &&op_##h##l,
+#define SIDDUMP_CPU_LABELS(h)                                                      \
+  SIDDUMP_CPU_LABEL(h, 0) SIDDUMP_CPU_LABEL(h, 1) SIDDUMP_CPU_LABEL(h, 2) SIDDUMP_CPU_LABEL(h, 3) \
+  SIDDUMP_CPU_LABEL(h, 4) SIDDUMP_CPU_LABEL(h, 5) SIDDUMP_CPU_LABEL(h, 6) SIDDUMP_CPU_LABEL(h, 7) \
+  SIDDUMP_CPU_LABEL(h, 8) SIDDUMP_CPU_LABEL(h, 9) SIDDUMP_CPU_LABEL(h, A) SIDDUMP_CPU_LABEL(h, B) \
+  SIDDUMP_CPU_LABEL(h, C) SIDDUMP_CPU_LABEL(h, D) SIDDUMP_CPU_LABEL(h, E) SIDDUMP_CPU_LABEL(h, F)
+    static const void* const kLabels[256] = {
+        SIDDUMP_CPU_LABELS(0) SIDDUMP_CPU_LABELS(1) SIDDUMP_CPU_LABELS(2) SIDDUMP_CPU_LABELS(3)
+        SIDDUMP_CPU_LABELS(4) SIDDUMP_CPU_LABELS(5) SIDDUMP_CPU_LABELS(6) SIDDUMP_CPU_LABELS(7)
+        SIDDUMP_CPU_LABELS(8) SIDDUMP_CPU_LABELS(9) SIDDUMP_CPU_LABELS(A) SIDDUMP_CPU_LABELS(B)
+        SIDDUMP_CPU_LABELS(C) SIDDUMP_CPU_LABELS(D) SIDDUMP_CPU_LABELS(E) SIDDUMP_CPU_LABELS(F)};
+// clang-format on
+#undef SIDDUMP_CPU_LABELS
+#undef SIDDUMP_CPU_LABEL
+    // Before the instruction at pc, with left > 0: keep_going where asked for every
+    // instruction or in the watched page, the top of memory off to its own path, else the
+    // jump. All of it is copied into every instruction, so that a tune that runs above the
+    // watched page (at $F000) still jumps from each instruction on its own.
+#define SIDDUMP_CPU_DISPATCH()                                                    \
+  if constexpr (kEvery) {                                                         \
+    if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) goto done;     \
+  }                                                                               \
+  if (exec.pc >= kSlowFrom) [[unlikely]] {                                        \
+    if constexpr (!kEvery && kWatchPage != kNoPage) {                             \
+      if (exec.pc - kWatchFrom < 0x100) {                                         \
+        if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) goto done; \
+      }                                                                           \
+    }                                                                             \
+    if (exec.pc >= kNearEnd) goto near_end;                                       \
+  }                                                                               \
+  exec.template fetch_operand<false>();                                           \
+  goto* kLabels[mem[exec.pc]];
+    // After an instruction that ran.
+#define SIDDUMP_CPU_NEXT()      \
+  after_each();                 \
+  if (--left == 0) [[unlikely]] \
+    goto done;                  \
+  SIDDUMP_CPU_DISPATCH()
+#define SIDDUMP_CPU_OP(h, l)                                               \
+  op_##h##l : {                                                            \
+    status = exec.template Instruction<0x##h##l, kAskReturns>(keep_going); \
+    if (status != Status::kRan) goto stopped;                              \
+    SIDDUMP_CPU_NEXT()                                                     \
   }
+// clang-format off
+#define SIDDUMP_CPU_OPS(h)                                                            \
+  SIDDUMP_CPU_OP(h, 0) SIDDUMP_CPU_OP(h, 1) SIDDUMP_CPU_OP(h, 2) SIDDUMP_CPU_OP(h, 3) \
+  SIDDUMP_CPU_OP(h, 4) SIDDUMP_CPU_OP(h, 5) SIDDUMP_CPU_OP(h, 6) SIDDUMP_CPU_OP(h, 7) \
+  SIDDUMP_CPU_OP(h, 8) SIDDUMP_CPU_OP(h, 9) SIDDUMP_CPU_OP(h, A) SIDDUMP_CPU_OP(h, B) \
+  SIDDUMP_CPU_OP(h, C) SIDDUMP_CPU_OP(h, D) SIDDUMP_CPU_OP(h, E) SIDDUMP_CPU_OP(h, F)
+    // clang-format on
+    if (left == 0) goto done;
+    SIDDUMP_CPU_DISPATCH()
+    SIDDUMP_CPU_OPS(0)
+    SIDDUMP_CPU_OPS(1)
+    SIDDUMP_CPU_OPS(2)
+    SIDDUMP_CPU_OPS(3)
+    SIDDUMP_CPU_OPS(4)
+    SIDDUMP_CPU_OPS(5)
+    SIDDUMP_CPU_OPS(6)
+    SIDDUMP_CPU_OPS(7)
+    SIDDUMP_CPU_OPS(8)
+    SIDDUMP_CPU_OPS(9)
+    SIDDUMP_CPU_OPS(A)
+    SIDDUMP_CPU_OPS(B)
+    SIDDUMP_CPU_OPS(C)
+    SIDDUMP_CPU_OPS(D)
+    SIDDUMP_CPU_OPS(E)
+    SIDDUMP_CPU_OPS(F)
+  near_end:
+    // An opcode at $FFFD or above, whose operand and next pc wrap around to address 0.
+    status = exec.template Execute<true, kAskReturns>(mem[exec.pc], keep_going);
+    if (status != Status::kRan) goto stopped;
+    SIDDUMP_CPU_NEXT()
+#undef SIDDUMP_CPU_OPS
+#undef SIDDUMP_CPU_OP
+#undef SIDDUMP_CPU_NEXT
+#undef SIDDUMP_CPU_DISPATCH
+#pragma GCC diagnostic pop
+  stopped:
+    if (status == Status::kJammed) jammed_ = true;
+  done:
+    Store(exec);
+    return {left, exec.cycles};
+  }
+#else
+  template <bool kEvery, std::uint32_t kWatchPage, typename Host, typename KeepGoing,
+            typename AfterEach>
+  SIDDUMP_CPU_INLINE RunCount ThreadedLoop(Host& host, std::uint32_t limit, KeepGoing& keep_going,
+                                           AfterEach& after_each) {
+    RunCount run;
+    run.left = limit - Loop<kEvery, kWatchPage>(host, limit, run.cycles, keep_going, after_each);
+    return run;
+  }
+#endif
 
   // x and sp, and V, C and the I/D bits in v_, c_ and id_, are used in place (see Exec).
   template <typename Host>

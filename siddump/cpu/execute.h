@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "siddump/cpu/opcodes.h"
 
@@ -25,6 +26,10 @@
 #else
 #define SIDDUMP_CPU_INLINE
 #endif
+
+namespace siddump {
+class Cpu6502;
+}  // namespace siddump
 
 namespace siddump::cpu_detail {
 
@@ -498,12 +503,20 @@ struct Exec {
   }
 
  private:
-  template <bool kAskReturns, typename KeepGoing>
+  // The threaded run loop jumps to Instruction itself (Cpu6502::ThreadedLoop).
+  friend class siddump::Cpu6502;
+
+  // A keep_going that takes a third argument gets the opcode as a compile-time constant
+  // (std::integral_constant), which spares it reading the opcode again.
+  template <unsigned kOp, bool kAskReturns, typename KeepGoing>
   SIDDUMP_CPU_INLINE bool Asked(KeepGoing& keep_going) {
-    if constexpr (kAskReturns) {
-      return !keep_going(static_cast<u16>(pc), sp);
-    } else {
+    using Opcode = std::integral_constant<unsigned, kOp>;
+    if constexpr (!kAskReturns) {
       return false;
+    } else if constexpr (std::is_invocable_v<KeepGoing&, u16, u8, Opcode>) {
+      return !keep_going(static_cast<u16>(pc), sp, Opcode{});
+    } else {
+      return !keep_going(static_cast<u16>(pc), sp);
     }
   }
 
@@ -551,7 +564,7 @@ struct Exec {
       return Status::kJammed;  // the CPU locks up: nothing executed, pc stays on the opcode
     } else {
       if constexpr (IsReturn(kOp)) {
-        if (Asked<kAskReturns>(keep_going)) return Status::kStopped;
+        if (Asked<kOp, kAskReturns>(keep_going)) return Status::kStopped;
       }
       cycles += kRow.cycles;
       if constexpr (m == "SHA" || m == "SHX" || m == "SHY" || m == "TAS") {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
+#include <utility>
+#include <vector>
 
+#include "siddump/stream_output.h"
 #include "tiny_tune.h"
 
 namespace siddump {
@@ -29,7 +33,8 @@ SidRegisters Regs(V v1, std::uint8_t mode = 0x1F) {
 std::vector<std::string> Voice1(const Options& o, const std::vector<SidRegisters>& frames) {
   std::ostringstream out;
   {
-    Writer w(out);
+    StreamOutput stream(out);
+    Writer w(stream);
     TablePrinter t(o, BuiltInNotes(), w);
     t.Headings();
     for (const SidRegisters& f : frames) t.Frame(f, 0);
@@ -86,6 +91,42 @@ TEST(Table, NearestNoteAndStickyFactor) {
   EXPECT_EQ(NearestNote(n, 0xFFFF, 0, 1), 95);
 }
 
+// The search by halving against the full scan, for every frequency: on the built-in table, a
+// table of repeated small values (ties among equal entries), one capped at $FFFF (a run of equal
+// entries at the top) and an ordinary recalibration.
+TEST(Table, SortedSearchFindsTheScansNote) {
+  const std::vector<std::pair<const char*, NoteTable>> tables = {
+      {"built-in", BuiltInNotes()},
+      {"calibrated to 1 at C-2", CalibratedNotes(1, 24)},
+      {"calibrated to $9000 at C-4", CalibratedNotes(0x9000, 48)},
+      {"calibrated to $10C4 at C-4", CalibratedNotes(0x10C4, 48)},
+  };
+  for (const auto& [name, table] : tables) {
+    for (unsigned freq = 0; freq <= 0xFFFF; ++freq) {
+      const auto f = static_cast<std::uint16_t>(freq);
+      ASSERT_EQ(NearestNoteSorted(table, f), NearestNote(table, f, 0, 1))
+          << name << ", frequency " << freq;
+    }
+  }
+}
+
+// Every calibration note and a spread of calibration frequencies against the rule itself:
+// entry i = floor(freq * 2^((i - note) / 12)), capped at $FFFF.
+TEST(Table, RecalibrationFollowsTheRuleForEveryNote) {
+  for (const std::uint32_t freq : {0x0001u, 0x0117u, 0x10C4u, 0x1168u, 0x1D45u, 0x9000u, 0xFFFFu}) {
+    for (std::uint32_t note = 0; note < kNoteCount; ++note) {
+      const NoteTable t = CalibratedNotes(freq, note);
+      for (int i = 0; i < kNoteCount; ++i) {
+        const double f = std::floor(static_cast<double>(freq) *
+                                    std::pow(2.0, (i - static_cast<int>(note)) / 12.0));
+        const auto want = static_cast<std::uint16_t>(f > 65535.0 ? 65535.0 : f);
+        ASSERT_EQ(t[static_cast<std::size_t>(i)], want)
+            << "frequency " << freq << ", note " << note << ", entry " << i;
+      }
+    }
+  }
+}
+
 TEST(Table, Recalibration) {
   const NoteTable t = CalibratedNotes(0x1000, 48);
   EXPECT_EQ(t[48], 0x1000);
@@ -140,7 +181,8 @@ TEST(Table, FilterTimeAndCyclesColumns) {
   o.cycles_column = true;
   std::ostringstream out;
   {
-    Writer w(out);
+    StreamOutput stream(out);
+    Writer w(stream);
     TablePrinter t(o, BuiltInNotes(), w);
     t.Headings();
     std::array<std::uint8_t, 65536> mem{};
