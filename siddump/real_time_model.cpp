@@ -481,7 +481,10 @@ void RealTimeModel::RunTo(u64 end) {
     for (u64 stop = bad;;) {
       const u64 until = std::min(next, stop);
       deadline = until;
+      stall_at_ = stop;
+      write_in_stall_ = kNever;
       now_ = c.RunUntil(bus(), now_);
+      stall_at_ = kNever;
       if (now_ < stop) break;
       // The instruction under way at the stop cycle ends the stolen cycles later.
       bad_line_done_ = stop;

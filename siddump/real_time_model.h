@@ -73,6 +73,23 @@ class RealTimeBus {
   std::uint64_t i_late_at_ = kNever;   // CLI, SEI or PLP, which sampled with I as i_was_set_
   bool i_was_set_ = false;
   std::uint64_t sequence_end_ = kNever;  // an interrupt sequence (BRK, IRQ, NMI)
+  // The cycle at which a bad line stops the CPU while the run is under way (kNever when none
+  // falls in it), and the last write that went out in its time at or after that cycle.
+  std::uint64_t stall_at_ = kNever;
+  std::uint64_t write_in_stall_ = kNever;
+  // The cycle in which the access that the CPU names for cycle `at` reaches the bus. The CPU
+  // stops at its first read from the bad line's stop cycle on and goes on when the VIC is
+  // done, so a read from then on comes kBadLineCycles later; writes go on (up to the three in a
+  // row that an instruction has) until the first read, so a write at the stop cycle, or right
+  // after such a write, is in time.
+  std::uint64_t AccessCycle(std::uint64_t at, bool write) {
+    if (at < stall_at_) return at;
+    if (write && (at == stall_at_ || write_in_stall_ + 1 == at)) {
+      write_in_stall_ = at;
+      return at;
+    }
+    return at + kBadLineCycles;
+  }
 
  private:
   RealTimeModel& machine();
@@ -212,7 +229,7 @@ inline const RealTimeModel& RealTimeBus::machine() const {
 
 inline std::uint8_t RealTimeBus::read(std::uint16_t addr, std::uint64_t now) {
   RealTimeModel& m = machine();
-  if ((addr >> 12) == 0xD && m.io_visible_) return m.IoRead(addr, now - 1);
+  if ((addr >> 12) == 0xD && m.io_visible_) return m.IoRead(addr, AccessCycle(now - 1, false));
   return m.mem_[addr];
 }
 
@@ -225,7 +242,7 @@ inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint
       m.sids_[0][addr & 0x1F] = value;
       return;
     }
-    m.HighWrite(addr, value, now - 1);
+    m.HighWrite(addr, value, AccessCycle(now - 1, true));
   } else {
     m.mem_[addr] = value;
     if (addr < 2) m.PortWritten(addr);

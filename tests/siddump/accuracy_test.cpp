@@ -62,9 +62,7 @@ const std::map<std::string, std::string> kNotJudged = {
 // Tunes that our dump does not yet play as a C64 does, so that their counts are expected
 // outside the tolerance. A tune that comes within the tolerance fails here, so that it is
 // taken out of this set.
-// puggs_in_town: from 18 s on the real-time model's voice 2 control byte and voice 3
-// frequency go their own way (about 14 % more gate-ons than the emulation's).
-const std::set<std::string> kNotYetLikeC64 = {"puggs_in_town"};
+const std::set<std::string> kNotYetLikeC64 = {};
 
 struct Oracle {
   std::string tune;

@@ -376,6 +376,45 @@ TEST(C64, BadLinesStopTheCpu) {
   }
 }
 
+// The CPU stops at its first read from the VIC's stop cycle of a bad line on (cycle 3,225 for
+// line $33, the first bad line with y-scroll 3) and does that read after the stolen cycles:
+// an instruction under way at the stop reads a chip 43 cycles later than it would with the
+// screen off, unless its read came before the stop. A program from cycle 0 places an
+// LDA $DC04 (CIA 1 timer A, counting since the start) at a known cycle, and the two runs'
+// values differ by the cycles of the delay.
+TEST(C64, BadLineDelaysTheReadOfTheInstructionItStops) {
+  struct Case {
+    const char* name;
+    Bytes padding;     // after the delay loops, which end at cycle 3,219
+    unsigned delayed;  // cycles by which the read comes later with the screen on
+  };
+  const Bytes kNop = {0xEA};          // 2 cycles
+  const Bytes kBitZp = {0x24, 0x02};  // 3 cycles
+  const Case cases[] = {
+      {"LDA from 3,221: reads in 3,224, before the stop", kNop, 0},
+      {"LDA from 3,222: reads in the stop cycle", kBitZp, 43},
+      {"LDA from 3,224: reads after the stop", Cat({kNop, kBitZp}), 43},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint8_t read[2] = {};
+    for (const std::uint8_t control : {0x0B, 0x1B}) {  // screen off, screen on (y-scroll 3)
+      Tune t;
+      const Bytes delay = {0xA2, 0x00, 0xCA, 0xD0, 0xFD};  // LDX #0; DEX; BNE: 1,281 cycles
+      const Bytes main = Cat({Sta(0xD011, control),
+                              delay,
+                              delay,
+                              {0xA2, 130, 0xCA, 0xD0, 0xFD},
+                              c.padding,
+                              {0xAD, 0x04, 0xDC, 0x85, 0x03}});  // LDA $DC04; STA $03
+      const auto c64 = Place({main, {}}, t);
+      c64->RunTo(4000);
+      read[control == 0x1B] = c64->cpu().mem[0x03];
+    }
+    EXPECT_EQ(unsigned{static_cast<std::uint8_t>(read[0] - read[1])}, c.delayed);
+  }
+}
+
 TEST(C64, IdleTimeIsSkippedAndNotCounted) {
   Tune t;
   const auto c64 = Place({Cat({kSei}), {}}, t);
