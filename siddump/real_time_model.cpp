@@ -78,6 +78,27 @@ std::uint8_t BankFor(std::uint16_t address) {
   return 0x34;
 }
 
+RealTimeModel::Cycles RealTimeModel::WriteCycles(u8 opcode) {
+  const OpcodeInfo& info = kOpcodes[opcode];
+  const std::string_view m = info.mnemonic;
+  const unsigned n = info.cycles;
+  // BRK pushes in its third to fifth cycle, JSR in its fourth and fifth, PHA and PHP in their
+  // last; a store writes in its last cycle, a read-modify-write instruction in its last two.
+  if (m == "BRK") return {2, 5};
+  if (m == "JSR") return {3, 5};
+  if (m == "PHA" || m == "PHP") return {2, 3};
+  for (const std::string_view store : {"STA", "STX", "STY", "SAX", "SHA", "SHX", "SHY", "TAS"}) {
+    if (m == store) return {n - 1, n};
+  }
+  if (info.mode != AddrMode::kAccumulator) {
+    for (const std::string_view rmw :
+         {"ASL", "LSR", "ROL", "ROR", "INC", "DEC", "SLO", "RLA", "SRE", "RRA", "DCP", "ISC"}) {
+      if (m == rmw) return {n - 2, n};
+    }
+  }
+  return {};
+}
+
 // --- The machine ----------------------------------------------------------------------------
 
 RealTimeModel::RealTimeModel(const Tune& tune)
@@ -422,20 +443,27 @@ void RealTimeModel::CheckInterrupts() {
       interrupt_sp_ = c.sp;
     }
   };
+  // The sequence's seven cycles: two reads, the three pushes, the vector's two bytes.
+  const auto sequence = [&](u16 vector) {
+    const u64 start = now_;
+    now_ = c.Interrupt(bus(), vector, now_);
+    const u64 bad = vic_.NextBadLine(start, bad_line_done_);
+    if (bad < now_) {
+      bad_line_done_ = bad;
+      now_ = StalledEnd(start, kSequenceCycles, kSequenceWrites, bad);
+    }
+    sequence_end_ = now_;
+    frame_used_ += static_cast<std::uint32_t>(now_ - start);
+  };
   if (nmi) {
     nmi_edge_at_ = kNever;
     own_interrupt();
-    now_ = c.Interrupt(bus(), 0xFFFA, now_);
-    sequence_end_ = now_;
-    frame_used_ += 7;
+    sequence(0xFFFA);
   } else if (irq) {
     if (drive_ == Drive::kOwnInterrupt) {
       own_interrupt();
       // An NMI that comes early in the sequence takes it over: the NMI's handler runs.
-      const u16 vector = NmiTakesSequence(now_ + 7) ? 0xFFFA : 0xFFFE;
-      now_ = c.Interrupt(bus(), vector, now_);
-      sequence_end_ = now_;
-      frame_used_ += 7;
+      sequence(NmiTakesSequence(now_ + kSequenceCycles) ? 0xFFFA : 0xFFFE);
     } else {
       DriverCall();
     }
@@ -444,6 +472,32 @@ void RealTimeModel::CheckInterrupts() {
   // next instruction.
   poll_next_ = (nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_) ||
                (irq_since_ != kNever && irq_since_ + kInterruptDelay <= now_ && !(c.p & kFlagI));
+}
+
+u64 RealTimeModel::StalledEnd(u64 start, unsigned length, Cycles writes, u64 stop) {
+  // The CPU starts within the stolen cycles: it waits for their end.
+  if (stop < start) return stop + kBadLineCycles + length;
+  // It stops at its first read from the stop cycle on and goes on when the VIC is done; writes
+  // before that read go out in their time.
+  unsigned halt = static_cast<unsigned>(stop - start);
+  while (halt >= writes.from && halt < writes.to) ++halt;
+  if (halt >= length) return stop + kBadLineCycles;  // ends in time; the next fetch waits
+  return stop + kBadLineCycles + (length - halt);
+}
+
+void RealTimeModel::IdleTo(u64 next) {
+  // The loop instruction under way at a bad line's stop cycle ends the stolen cycles later,
+  // so after a bad line the loop's ends fall 43 cycles on, not a multiple of 3.
+  while (now_ < next) {
+    const u64 target = now_ + (next - now_ + 2) / 3 * 3;
+    const u64 bad = vic_.NextBadLine(now_, bad_line_done_);
+    if (bad >= target) {
+      now_ = target;
+      return;
+    }
+    bad_line_done_ = bad;
+    now_ = bad < now_ ? bad + kBadLineCycles : now_ + (bad - now_) / 3 * 3 + 3 + kBadLineCycles;
+  }
 }
 
 void RealTimeModel::RunTo(u64 end) {
@@ -458,9 +512,9 @@ void RealTimeModel::RunTo(u64 end) {
     if (c.pc == kIdle) init_returned_ = true;
     if (c.pc == kIdle || SelfLoop()) {
       // Nothing but an interrupt can change anything before the next event. The loop is one
-      // 3-cycle instruction (a JMP or a taken branch to itself): on to the first of its ends
-      // at or after the event.
-      if (next > now_) now_ += (next - now_ + 2) / 3 * 3;
+      // 3-cycle instruction of reads (a JMP or a taken branch to itself): on to the first of
+      // its ends at or after the event, each bad line on the way holding the one under way.
+      IdleTo(next);
       if (c.pc != kIdle && c.mem[c.pc] != 0x4C) branch_end_ = now_;  // a branch to itself
       if (c.pc == kIdle && drive_ == Drive::kOwnInterrupt && !tune_.rsid) {
         c.p &= static_cast<u8>(~kFlagI);  // a PSID's init returned: interrupts on
@@ -478,26 +532,29 @@ void RealTimeModel::RunTo(u64 end) {
       continue;
     }
     const u64 before = now_;
-    for (u64 stop = bad;;) {
-      const u64 until = std::min(next, stop);
-      deadline = until;
-      stall_at_ = stop;
+    if (bad - now_ > kLongestInstruction) {
+      // No instruction that starts before this deadline reaches the stop cycle.
+      deadline = std::min(next, bad - kLongestInstruction);
+      now_ = c.RunUntil(bus(), now_);
+    } else {
+      // The instruction that may reach the stop cycle runs alone: where the CPU stops in it
+      // depends on which of its cycles are reads.
+      const u64 start = now_;
+      const u8 op = c.mem[c.pc];
+      deadline = now_ + 1;
+      stall_at_ = bad;
       write_in_stall_ = kNever;
       now_ = c.RunUntil(bus(), now_);
       stall_at_ = kNever;
-      if (now_ < stop) break;
-      // The instruction under way at the stop cycle ends the stolen cycles later.
-      bad_line_done_ = stop;
-      now_ += kBadLineCycles;
-      // On to the next bad line without the round of the outer loop, unless the event is
-      // due, the run stopped for a reason of its own (a trap, a JAM), or an access asked for
-      // the interrupts to be looked at again (deadline lowered).
-      if (now_ >= next || deadline != until || c.jammed() ||
-          ((c.pc >> 8) == trap_page && trap(c.pc))) {
-        break;
+      if (now_ > bad && !c.jammed()) {
+        bad_line_done_ = bad;
+        const u64 nominal = now_;
+        now_ = StalledEnd(start, static_cast<unsigned>(now_ - start), WriteCycles(op), bad);
+        // What the instruction did at its end, it did at its new end.
+        for (u64* at : {&branch_end_, &i_late_at_, &sequence_end_}) {
+          if (*at == nominal) *at = now_;
+        }
       }
-      stop = vic_.NextBadLine(now_, bad_line_done_);
-      if (stop <= now_) break;
     }
     frame_used_ += static_cast<std::uint32_t>(now_ - before);
     if (c.jammed()) {

@@ -186,6 +186,20 @@ class RealTimeModel : private RealTimeBus {
   [[noreturn]] void Fault(std::string_view what_in_init, std::string_view what_in_play,
                           const std::string& detail, bool in_init) const;
   std::uint64_t NextEvent() const;
+  // The cycles of an instruction (offsets from its first) in which it writes, [from, to).
+  struct Cycles {
+    unsigned from = 0, to = 0;
+  };
+  static Cycles WriteCycles(std::uint8_t opcode);
+  static constexpr unsigned kLongestInstruction = 8;
+  static constexpr unsigned kSequenceCycles = 7;  // of an interrupt
+  static constexpr Cycles kSequenceWrites = {2, 5};
+  // Where an instruction or interrupt sequence of `length` cycles from `start`, which writes
+  // in `writes`, ends when a bad line stops the CPU at `stop` within it.
+  static std::uint64_t StalledEnd(std::uint64_t start, unsigned length, Cycles writes,
+                                  std::uint64_t stop);
+  // The idle loop (or a loop to itself) up to the first of its ends at or after `next`.
+  void IdleTo(std::uint64_t next);
 
   const Tune& tune_;
   std::unique_ptr<Cpu6502> cpu_;

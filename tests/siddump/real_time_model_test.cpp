@@ -377,23 +377,31 @@ TEST(C64, BadLinesStopTheCpu) {
 }
 
 // The CPU stops at its first read from the VIC's stop cycle of a bad line on (cycle 3,225 for
-// line $33, the first bad line with y-scroll 3) and does that read after the stolen cycles:
-// an instruction under way at the stop reads a chip 43 cycles later than it would with the
-// screen off, unless its read came before the stop. A program from cycle 0 places an
-// LDA $DC04 (CIA 1 timer A, counting since the start) at a known cycle, and the two runs'
-// values differ by the cycles of the delay.
-TEST(C64, BadLineDelaysTheReadOfTheInstructionItStops) {
+// line $33, the first bad line with y-scroll 3) and goes on when the VIC is done, 43 cycles
+// after the stop: a read in the stop cycle or after it comes that much later, and writes
+// before the first such read go out in their time, so an instruction that writes from the
+// stop cycle to its end loses one cycle less for each such write. A program from cycle 0
+// places an instruction at a known cycle, and LDA $DC04 after it (CIA 1 timer A, counting
+// since the start) tells, screen on against screen off, how much later it came.
+TEST(C64, BadLineStopsTheCpuAtItsFirstReadFromTheStopCycle) {
   struct Case {
     const char* name;
-    Bytes padding;     // after the delay loops, which end at cycle 3,219
-    unsigned delayed;  // cycles by which the read comes later with the screen on
+    Bytes code;        // after the delay loops, which end at cycle 3,219
+    unsigned delayed;  // cycles by which the LDA $DC04 after it reads later with the screen on
   };
   const Bytes kNop = {0xEA};          // 2 cycles
   const Bytes kBitZp = {0x24, 0x02};  // 3 cycles
+  const Bytes kStaZp = {0x85, 0x04};  // 3 cycles, the write in the last
+  const Bytes kIncZp = {0xE6, 0x04};  // 5 cycles, the writes in the last two
   const Case cases[] = {
       {"LDA from 3,221: reads in 3,224, before the stop", kNop, 0},
       {"LDA from 3,222: reads in the stop cycle", kBitZp, 43},
       {"LDA from 3,224: reads after the stop", Cat({kNop, kBitZp}), 43},
+      {"STA from 3,223: writes in the stop cycle, the next fetch waits", Cat({kNop, kNop, kStaZp}),
+       42},
+      {"INC from 3,222: writes in the stop cycle and the next", Cat({kBitZp, kIncZp}), 41},
+      {"INC from 3,221: its second write in the stop cycle", Cat({kNop, kIncZp}), 42},
+      {"INC from 3,223: reads in the stop cycle, then writes", Cat({kNop, kNop, kIncZp}), 43},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,13 +413,67 @@ TEST(C64, BadLineDelaysTheReadOfTheInstructionItStops) {
                               delay,
                               delay,
                               {0xA2, 130, 0xCA, 0xD0, 0xFD},
-                              c.padding,
+                              c.code,
                               {0xAD, 0x04, 0xDC, 0x85, 0x03}});  // LDA $DC04; STA $03
       const auto c64 = Place({main, {}}, t);
       c64->RunTo(4000);
       read[control == 0x1B] = c64->cpu().mem[0x03];
     }
     EXPECT_EQ(unsigned{static_cast<std::uint8_t>(read[0] - read[1])}, c.delayed);
+  }
+}
+
+// A tune whose interrupt handler loads its CIA 1 timer again (latch 3,915, force load) has
+// periods of the latch plus the handler's latency, which bad lines and NMIs lengthen now and
+// then: over minutes the periods add up to the cycles the C64 spends, or the tune drifts. The
+// handler counts its calls in $D400/$D401; the counts from 60 s to 300 s (frames 2,999 to
+// 14,999) are a C64's as libsidplayfp 2.4 plays the same tune with our KERNAL stand-in
+// (tools/oracle --kernal=siddump --frames), within one for its sampling of the frames.
+TEST(C64, TimerLoadedByTheHandlerKeepsTheC64sTime) {
+  struct Case {
+    const char* name;
+    std::uint8_t control;  // $D011
+    bool nmi;              // CIA 2 timer A raises NMI every 3,513 cycles, its handler is short
+    int calls;
+  };
+  const Case cases[] = {
+      {"screen off", 0x0B, false, 59'027},
+      {"screen on, bad lines", 0x1B, false, 58'839},
+      {"screen on, NMIs", 0x1B, true, 58'785},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes init = Cat({kSei, Sta(0xD011, c.control), Sta(0x0314, 0x00), Sta(0x0315, 0x11),
+                      Sta(0xDC04, 0x4B), Sta(0xDC05, 0x0F), Sta(0xDC0E, 0x11), Sta(0xDC0D, 0x81)});
+    if (c.nmi) {
+      init = Cat({init, Sta(0x0318, 0x00), Sta(0x0319, 0x12), Sta(0xDD04, 0xB8), Sta(0xDD05, 0x0D),
+                  Sta(0xDD0D, 0x81), Sta(0xDD0E, 0x11)});
+    }
+    init = Cat({init, kCli, {0x60}});  // RTS into the idle loop
+    init.resize(0x100, 0xEA);
+    const Bytes irq = Cat({{0xE6, 0xF0, 0xD0, 0x02, 0xE6, 0xF1},  // INC $F0; BNE +2; INC $F1
+                           {0xA5, 0xF0, 0x8D, 0x00, 0xD4, 0xA5, 0xF1, 0x8D, 0x01, 0xD4},
+                           Sta(0xDC04, 0x4B),
+                           Sta(0xDC05, 0x0F),
+                           Sta(0xDC0E, 0x11),
+                           {0x4C, 0x7E, 0xEA}});  // JMP $EA7E
+    // PHA; LDA $F2; EOR #$0F; STA $F2; STA $D418; LDA $DD0D; PLA; RTI
+    const Bytes nmi = {0x48, 0xA5, 0xF2, 0x49, 0x0F, 0x85, 0xF2, 0x8D,
+                       0x18, 0xD4, 0xAD, 0x0D, 0xDD, 0x68, 0x40};
+    Bytes code = Cat({init, irq});
+    code.resize(0x200, 0xEA);
+    code = Cat({code, nmi});
+    const Tune t = ProgramTune(code);
+    const auto c64 = std::make_unique<RealTimeModel>(t);
+    c64->Start(0, false);
+    int at_60s = 0;
+    for (int frame = 0; frame < 15'000; ++frame) {
+      c64->RunFrame();
+      if (frame == 2'999) at_60s = c64->sid().voice[0].freq;
+    }
+    // Fewer than 65,536 calls in the 240 s: the 16-bit count's difference is theirs.
+    const int calls = (c64->sid().voice[0].freq - at_60s + 0x10000) % 0x10000;
+    EXPECT_NEAR(calls, c.calls, 1);
   }
 }
 
