@@ -101,11 +101,17 @@ RealTimeModel::Cycles RealTimeModel::WriteCycles(u8 opcode) {
 
 // --- The machine ----------------------------------------------------------------------------
 
+const C64Timing& C64For(const Tune& tune) { return tune.ntsc() ? kNtscC64 : kPalC64; }
+
 RealTimeModel::RealTimeModel(const Tune& tune)
     : tune_(tune),
+      timing_(C64For(tune)),
       cpu_(std::make_unique<Cpu6502>()),
       mem_(cpu_->mem),
       kernal_(kStandIn),
+      cia1_(timing_.clock_hz / 10),
+      cia2_(timing_.clock_hz / 10),
+      vic_(timing_.video),
       extra_sids_(tune.chips.count > 1) {
   // What the KERNAL leaves in RAM after a reset, then the tune loaded over it: the RAM
   // vectors and the PAL flag.
@@ -115,7 +121,7 @@ RealTimeModel::RealTimeModel(const Tune& tune)
   mem_[0x0317] = 0xFE;
   mem_[0x0318] = 0x47;
   mem_[0x0319] = 0xFE;
-  mem_[0x02A6] = 0x01;
+  mem_[0x02A6] = timing_.pal_flag;
   std::copy(tune.data.begin(), tune.data.end(), mem_.begin() + tune.load);
   mem_[0x0000] = 0x2F;
   mem_[0x0001] = 0x37;
@@ -293,8 +299,8 @@ void RealTimeModel::Start(u8 subtune, bool cia_timed) {
 
   // CIA 1 timer A as the KERNAL leaves it: 60 Hz, continuous, its interrupt enabled, unless
   // our driver plays the tune from the raster.
-  cia1_.Write(kTimerALo, static_cast<u8>(kKernalTimerA), 0);
-  cia1_.Write(kTimerAHi, static_cast<u8>(kKernalTimerA >> 8), 0);
+  cia1_.Write(kTimerALo, static_cast<u8>(timing_.kernal_timer_a), 0);
+  cia1_.Write(kTimerAHi, static_cast<u8>(timing_.kernal_timer_a >> 8), 0);
   cia1_.Write(kControlA, 0x01 | kForceLoad, 0);
   if (drive_ != Drive::kRaster) cia1_.Write(kIcr, 0x81, 0);
   if (drive_ == Drive::kRaster) {
@@ -342,7 +348,9 @@ void RealTimeModel::Start(u8 subtune, bool cia_timed) {
   mem_[1] = 0x37;
   PortWritten(1);
   c.p &= static_cast<u8>(~kFlagI);
-  frame_end_ = (now_ + kFrameCycles - 1) / kFrameCycles * kFrameCycles;
+  // The first table line's end at or after init's return.
+  table_line_ = (now_ * timing_.table_lines + timing_.table_cycles - 1) / timing_.table_cycles;
+  frame_end_ = timing_.TableEdge(table_line_);
 }
 
 bool RealTimeModel::SelfLoop() const {
@@ -359,18 +367,16 @@ bool RealTimeModel::SelfLoop() const {
 
 void RealTimeModel::DriverCall() {
   Cpu6502& c = *cpu_;
-  // Acknowledge the interrupt; only our own source calls the play routine.
-  bool play = false;
-  if (drive_ == Drive::kRaster) {
-    play = (vic_.Read(kIrqFlags, now_) & 0x01) != 0;
-    vic_.Write(kIrqFlags, 0x0F, now_);
-    if (!play) cia1_.Read(kIcr, now_);
-  } else {
-    play = (cia1_.Read(kIcr, now_) & 0x01) != 0;
-    if (!play) vic_.Write(kIrqFlags, 0x0F, now_);
+  // Only our own source calls the play routine, and the driver acknowledges it once the play
+  // routine has returned, as libsidplayfp's PSID driver does (DEC $D019, LDA $DC0D after the
+  // call): an underflow or a raster line that comes while a long play routine still runs is
+  // lost with it. Any other source is acknowledged at once.
+  const bool play =
+      drive_ == Drive::kRaster ? (vic_.Read(kIrqFlags, now_) & 0x01) != 0 : cia1_.Interrupt(now_);
+  if (!play) {
+    Acknowledge();
+    return;
   }
-  irq_since_ = kNever;
-  if (!play) return;
   // The interrupt's own pushes, then a call of the play routine that returns to our driver.
   c.Push(static_cast<u8>(c.pc >> 8));
   c.Push(static_cast<u8>(c.pc));
@@ -386,8 +392,8 @@ void RealTimeModel::DriverCall() {
   PortWritten(1);
   if (in_driver_ == 0) call_start_ = now_;
   ++in_driver_;
-  now_ += 7;
-  frame_used_ += 7;
+  now_ += kDriverEntryCycles;
+  frame_used_ += kDriverEntryCycles;
 }
 
 void RealTimeModel::DriverReturn() {
@@ -400,8 +406,17 @@ void RealTimeModel::DriverReturn() {
   const u8 hi = c.Pull();
   c.pc = static_cast<u16>(lo | hi << 8);
   --in_driver_;
-  now_ += 6;
-  frame_used_ += 6;
+  now_ += kDriverAcknowledgeCycles;
+  Acknowledge();
+  now_ += kDriverExitCycles;
+  frame_used_ += kDriverAcknowledgeCycles + kDriverExitCycles;
+}
+
+void RealTimeModel::Acknowledge() {
+  vic_.Write(kIrqFlags, 0x0F, now_);
+  cia1_.Read(kIcr, now_);
+  irq_since_ = kNever;
+  deadline = 0;
 }
 
 void RealTimeModel::LatchNmi(u64 now) {
@@ -593,10 +608,10 @@ void RealTimeModel::Fault(std::string_view what_in_init, std::string_view what_i
 
 void RealTimeModel::RunFrame() {
   frame_used_ = 0;
-  frame_end_ += kFrameCycles;
+  frame_end_ = timing_.TableEdge(++table_line_);
   RunTo(frame_end_);
   if (brk_in_play_ != kNoBrk) return;
-  if (in_driver_ > 0 && now_ - call_start_ > u64{kStuckPlayFrames} * kFrameCycles) {
+  if (in_driver_ > 0 && now_ - call_start_ > timing_.TableEdge(kStuckPlayFrames)) {
     char text[80];
     std::snprintf(text, sizeof text, "$%04X has not returned for %u frames (pc $%04X)",
                   unsigned{play_}, unsigned{kStuckPlayFrames}, unsigned{cpu_->pc});

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI taken where the
-// 6510 takes them, CIA 1 and CIA 2 (cia.h), the VIC-II as a clock with its raster interrupt and
+// A PAL or NTSC C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI taken where
+// the 6510 takes them, CIA 1 and CIA 2 (cia.h), the VIC-II as a clock with its raster interrupt and
 // bad lines (vic.h), the SID's registers, 64 KB of RAM with the $01 port's banking, and a
 // small KERNAL stand-in of our own (interrupt entry and exit, the RAM vectors
 // $0314/$0316/$0318, the hardware vectors), no ROM image. This model wires the chips to the
@@ -9,7 +9,7 @@
 //   siddump::RealTimeModel c64(tune);
 //   c64.Start(subtune, song_is_cia_timed);        // the environment the tune's header asks for
 //   for (each frame) {
-//     c64.RunFrame();                               // 19,656 cycles; throws Error on a JAM
+//     c64.RunFrame();                               // a table line; throws Error on a JAM
 //     table.Frame(c64.sid(), c64.frame_cycles());
 //   }
 #ifndef SIDDUMP_REAL_TIME_MODEL_H_
@@ -33,8 +33,25 @@
 
 namespace siddump {
 
-// The KERNAL's CIA 1 timer A value for 60 interrupts a second on a PAL machine.
-inline constexpr std::uint16_t kKernalTimerA = 0x4025;
+// The C64 that a tune runs on: an NTSC C64 for a tune whose header names NTSC alone as its
+// clock, a PAL C64 for every other, so that it plays at the speed it was written for.
+struct C64Timing {
+  std::string_view name;  // "PAL", "NTSC"
+  std::uint32_t clock_hz;
+  VideoTiming video;
+  std::uint16_t kernal_timer_a;  // CIA 1 timer A as the KERNAL sets it: 60 interrupts a second
+  std::uint8_t pal_flag;         // $02A6 as the KERNAL leaves it
+  // Table line k ends at cycle k * table_cycles / table_lines: a PAL C64's video frame
+  // (19,656 cycles, the long-standing table's frame), or a 50th of a second of the NTSC C64's
+  // clock, so that the table keeps its 50 lines to a second of the tune's time while the
+  // machine's frames come 60 times a second.
+  std::uint64_t table_cycles;
+  std::uint32_t table_lines;
+  std::uint64_t TableEdge(std::uint64_t line) const { return line * table_cycles / table_lines; }
+};
+inline constexpr C64Timing kPalC64{"PAL", 985'248, kPalVideo, 0x4025, 1, kFrameCycles, 1};
+inline constexpr C64Timing kNtscC64{"NTSC", 1'022'727, kNtscVideo, 0x4295, 0, 1'022'727, 50};
+const C64Timing& C64For(const Tune& tune);
 
 // The 6510 takes an interrupt only at the end of an instruction, and only if the line was low
 // in the instruction's next-to-last cycle, where it samples it. An interrupt therefore follows
@@ -113,6 +130,7 @@ class RealTimeModel : private RealTimeBus {
   // Other tunes start running at cycle 0 and their init may never return.
   void Start(std::uint8_t subtune, bool cia_timed);
   Drive drive() const { return drive_; }
+  const C64Timing& timing() const { return timing_; }
   bool init_limited() const { return init_limited_; }
 
   // Runs to the end of the next frame. Throws Error on a JAM opcode, and on a BRK in a PSID's
@@ -161,6 +179,13 @@ class RealTimeModel : private RealTimeBus {
   // A play call of our driver that has run this long has missed its next call by frames: the
   // routine does not return (JMP *, a JSR to itself), and the dump ends with an error.
   static constexpr std::uint32_t kStuckPlayFrames = 10;
+  // The cycles of a PSID driver's path as libsidplayfp's driver takes it through the KERNAL's
+  // interrupt entry: the interrupt sequence (7), the entry at $FF48 to JMP ($0314) (29), the
+  // driver's handler up to the play routine's first instruction (26); after the play routine's
+  // RTS, its $01 restored and DEC $D019 to the read of $DC0D (16), and on to its RTI (23).
+  static constexpr std::uint32_t kDriverEntryCycles = 7 + 29 + 26;
+  static constexpr std::uint32_t kDriverAcknowledgeCycles = 16;
+  static constexpr std::uint32_t kDriverExitCycles = 23;
 
   RealTimeBus& bus() { return *this; }
   std::uint8_t IoRead(std::uint16_t addr, std::uint64_t now);
@@ -181,6 +206,8 @@ class RealTimeModel : private RealTimeBus {
   bool NmiTakesSequence(std::uint64_t end);
   void DriverCall();
   void DriverReturn();
+  // Our driver's acknowledgement of the raster and CIA 1 interrupts.
+  void Acknowledge();
   bool SelfLoop() const;
   bool InInit() const;
   [[noreturn]] void Fault(std::string_view what_in_init, std::string_view what_in_play,
@@ -202,6 +229,7 @@ class RealTimeModel : private RealTimeBus {
   void IdleTo(std::uint64_t next);
 
   const Tune& tune_;
+  const C64Timing& timing_;
   std::unique_ptr<Cpu6502> cpu_;
   std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
   std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
@@ -231,6 +259,7 @@ class RealTimeModel : private RealTimeBus {
   bool init_limited_ = false;
   std::uint32_t brk_in_play_ = kNoBrk;
   std::uint64_t now_ = 0;
+  std::uint64_t table_line_ = 0;  // the table line that ends at frame_end_
   std::uint64_t frame_end_ = 0;
   std::uint32_t frame_used_ = 0;
   std::uint64_t bad_line_done_ = 0;  // the stop cycle of the last bad line that held the CPU

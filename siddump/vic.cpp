@@ -15,13 +15,14 @@ constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask 
 
 void Vic::Update(u64 now) {
   if (now <= last_) return;
-  // Did a line start at the compare line in (last_, now]? Lines start every 63 cycles, the
-  // compare line once in every 19,656.
-  if (compare_ < kFrameLines) {
-    const u64 phase = u64{compare_} * kLineCycles;
+  // Did a line start at the compare line in (last_, now]? Lines start every line_cycles, the
+  // compare line once a frame.
+  if (compare_ < timing_.lines) {
+    const u64 phase = u64{compare_} * timing_.line_cycles;
     // The first start of the compare line after last_.
-    const u64 frames = last_ < phase ? 0 : (last_ - phase) / kFrameCycles + 1;
-    const u64 start = phase + frames * kFrameCycles;
+    const u64 frame = timing_.frame_cycles();
+    const u64 frames = last_ < phase ? 0 : (last_ - phase) / frame + 1;
+    const u64 start = phase + frames * frame;
     if (start <= now) {
       if (!(flags_ & mask_ & 0x01)) line_at_ = start;
       flags_ |= 0x01;
@@ -31,10 +32,11 @@ void Vic::Update(u64 now) {
 }
 
 u64 Vic::NextEvent(u64 now) const {
-  if (!(mask_ & 0x01) || compare_ >= kFrameLines) return kNever;
-  const u64 phase = u64{compare_} * kLineCycles;
-  const u64 frames = now < phase ? 0 : (now - phase) / kFrameCycles + 1;
-  return phase + frames * kFrameCycles;
+  if (!(mask_ & 0x01) || compare_ >= timing_.lines) return kNever;
+  const u64 phase = u64{compare_} * timing_.line_cycles;
+  const u64 frame = timing_.frame_cycles();
+  const u64 frames = now < phase ? 0 : (now - phase) / frame + 1;
+  return phase + frames * frame;
 }
 
 u64 Vic::NextBadLine(u64 now, u64 after) const {
@@ -43,18 +45,19 @@ u64 Vic::NextBadLine(u64 now, u64 after) const {
   constexpr unsigned kFirst = 0x30, kLast = 0xF7;
   const unsigned scroll = control & 7u;
   // From the line under way unless its stolen cycles are over.
-  u64 line = now / kLineCycles;
-  if (now % kLineCycles >= kBadLineStop + kBadLineCycles) ++line;
+  const u64 line_cycles = timing_.line_cycles;
+  u64 line = now / line_cycles;
+  if (now % line_cycles >= kBadLineStop + kBadLineCycles) ++line;
   for (int tries = 0; tries < 64; ++tries) {
-    const unsigned in_frame = static_cast<unsigned>(line % kFrameLines);
+    const unsigned in_frame = static_cast<unsigned>(line % timing_.lines);
     if (in_frame < kFirst) {
       line += kFirst - in_frame;
     } else if (in_frame > kLast) {
-      line += kFrameLines - in_frame + kFirst;
+      line += timing_.lines - in_frame + kFirst;
     } else if ((in_frame & 7u) != scroll) {
       line += (scroll - in_frame) & 7u;
     } else {
-      const u64 stop = line * kLineCycles + kBadLineStop;
+      const u64 stop = line * line_cycles + kBadLineStop;
       if (stop > after) return stop;
       ++line;
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The VIC-II of a PAL C64 as far as a tune can tell: the machine's clock (312 raster lines of
-// 63 cycles), the raster registers and the raster interrupt, and the bad lines that stop the
-// CPU. Sprite fetches, which steal cycles as well, are left out.
+// The VIC-II as far as a tune can tell: the machine's clock (on a PAL C64 312 raster lines of
+// 63 cycles, on an NTSC C64 263 lines of 65), the raster registers and the raster interrupt,
+// and the bad lines that stop the CPU. Sprite fetches, which steal cycles as well, are left
+// out.
 //
 //   siddump::Vic vic;
 //   vic.Write(0x12, 0x80, now);          // raster interrupt at line $80
@@ -20,9 +21,19 @@
 
 namespace siddump {
 
+// The PAL VIC-II (6569).
 inline constexpr std::uint32_t kLineCycles = 63;
 inline constexpr std::uint32_t kFrameLines = 312;
 inline constexpr std::uint32_t kFrameCycles = kLineCycles * kFrameLines;  // 19,656
+
+// A VIC-II's raster: cycles per line and lines per frame.
+struct VideoTiming {
+  std::uint32_t line_cycles = kLineCycles;
+  std::uint32_t lines = kFrameLines;
+  constexpr std::uint32_t frame_cycles() const { return line_cycles * lines; }
+};
+inline constexpr VideoTiming kPalVideo{kLineCycles, kFrameLines};  // 6569
+inline constexpr VideoTiming kNtscVideo{65, 263};                  // 6567R8: 17,095 a frame
 
 // A bad line: a raster line of the display window ($30-$F7) whose low three bits equal the
 // y-scroll of $D011, while the screen is on ($D011 bit 4). The VIC pulls BA low at cycle 12 of
@@ -35,6 +46,7 @@ inline constexpr std::uint32_t kBadLineCycles = 43;
 // The VIC-II as the machine's clock: raster line and raster interrupt.
 class Vic {
  public:
+  explicit Vic(VideoTiming timing = kPalVideo) : timing_(timing) {}
   std::uint8_t Read(unsigned reg, std::uint64_t now);
   // Returns whether the write may move the next raster interrupt or bad line.
   bool Write(unsigned reg, std::uint8_t value, std::uint64_t now);
@@ -47,14 +59,15 @@ class Vic {
   }
   std::uint64_t NextEvent(std::uint64_t now) const;
   void Update(std::uint64_t now);
-  static unsigned Line(std::uint64_t now) {
-    return static_cast<unsigned>(now / kLineCycles % kFrameLines);
+  unsigned Line(std::uint64_t now) const {
+    return static_cast<unsigned>(now / timing_.line_cycles % timing_.lines);
   }
   // The first bad line at or after `now` (one whose stolen cycles have not ended by then) and
   // after `after`: the cycle at which the VIC stops the CPU in it; kNever with the screen off.
   std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const;
 
  private:
+  VideoTiming timing_;
   std::array<std::uint8_t, 0x40> regs_{};
   unsigned compare_ = 0;    // raster compare line, 9 bits
   std::uint8_t flags_ = 0;  // $D019 bits 0-3

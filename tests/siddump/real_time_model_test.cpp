@@ -499,7 +499,9 @@ struct DriverCase {
   Bytes init;           // at $1000; play at $1040 counts its calls in voice 1's frequency
   std::vector<std::string> args;
   const char* line3;
-  const char* last_freq;  // voice 1's frequency on the 50th line
+  const char* last_freq;       // voice 1's frequency on the 50th line
+  std::uint16_t flags = 0x04;  // the header's flags: bits 2-3 the clock, 1 PAL, 2 NTSC
+  Bytes play_tail = {};        // the play routine's code after the count, before its RTS
 };
 
 void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
@@ -512,8 +514,11 @@ TEST_P(Driver, PlayCallsFollowTheTunesTiming) {
   code.push_back(0x60);
   code.resize(0x40, 0xEA);
   // INC $02; LDA $02; STA $D400; RTS (SID registers read back as 0, so the count is in RAM)
-  code.insert(code.end(), {0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x00, 0xD4, 0x60});
+  code.insert(code.end(), {0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x00, 0xD4});
+  code.insert(code.end(), c.play_tail.begin(), c.play_tail.end());
+  code.push_back(0x60);
   Bytes file = test::MakePsid(0x1000, 0x1000, 0x1040, code);
+  test::SetBe16(file, psid::kFlags, c.flags);
   test::SetBe16(file, psid::kSpeed, static_cast<std::uint16_t>(c.speed >> 16));
   test::SetBe16(file, psid::kSpeed + 2, static_cast<std::uint16_t>(c.speed));
   const test::TempFile f(file);
@@ -568,7 +573,62 @@ INSTANTIATE_TEST_SUITE_P(
                    kTimer25Hz,
                    {"-r0"},
                    "Calling playroutine for 50 frames, starting from frame 0",
-                   "0032"}),
+                   "0032"},
+        // Timer A at $0FFF (4,096 cycles a period) and a play routine of about 6,440: the
+        // driver acknowledges CIA 1 after the play routine, so the underflow that comes while it
+        // runs is lost and a call follows every second underflow. The first underflow comes
+        // after the KERNAL's period (16,422 cycles), the 50th line at cycle 19,656 x 51: 121
+        // calls (libsidplayfp plays 120 by its sample of that line; 1,079 in the next 450 lines,
+        // as ours).
+        DriverCase{"CiaPlayLongerThanThePeriod",
+                   1,
+                   {0xA9, 0xFF, 0x8D, 0x04, 0xDC, 0xA9, 0x0F, 0x8D, 0x05, 0xDC},
+                   {},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
+                   "play on CIA 1 timer A interrupts",
+                   "0079",
+                   0x04,
+                   // LDY #5; LDX #0; DEX; BNE *-1; DEY; BNE *-6
+                   {0xA0, 0x05, 0xA2, 0x00, 0xCA, 0xD0, 0xFD, 0x88, 0xD0, 0xF8}},
+        // A tune for NTSC runs on an NTSC C64, in real time by default: its raster interrupt
+        // comes every 17,095 cycles (263 lines of 65), the first at the start of the second
+        // frame, and a table line is a 50th of a second of 1,022,727 cycles, so the 50th line
+        // ends at cycle 1,022,727 x 51 / 50 = 1,043,181: 61 calls.
+        DriverCase{"VbiNtsc",
+                   0,
+                   {},
+                   {},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time NTSC C64: "
+                   "play from a raster interrupt",
+                   "003D",
+                   0x08},
+        // Called once a line as the long-standing program calls every tune.
+        DriverCase{"VbiNtscForcedPerFrame",
+                   0,
+                   {},
+                   {"-r0"},
+                   "Calling playroutine for 50 frames, starting from frame 0",
+                   "0032",
+                   0x08},
+        // The KERNAL's NTSC timer, $4295: an underflow every 17,046 cycles from power-on, 61
+        // by cycle 1,043,181.
+        DriverCase{"Cia60HzNtsc",
+                   1,
+                   {},
+                   {},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time NTSC C64: "
+                   "play on CIA 1 timer A interrupts",
+                   "003D",
+                   0x08},
+        // PAL and NTSC both: a PAL C64.
+        DriverCase{"VbiPalAndNtsc",
+                   0,
+                   {},
+                   {"-r1"},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
+                   "play from a raster interrupt",
+                   "0032",
+                   0x0C}),
     [](const testing::TestParamInfo<DriverCase>& info) { return info.param.name; });
 
 // A JAM while our driver runs a PSID's init is named as one in init, as in the per-frame model.

@@ -66,7 +66,8 @@ const char kUsage[] =
     "  tune declares. A folder stands for its .sid files.\n"
     "  --clock=pal (default): a PAL C64 for every tune, the machine our dump models.\n"
     "  --clock=tune: the clock the tune asks for (NTSC tunes on an NTSC C64).\n"
-    "  --count=dump (default): S x 50 frames (S x 60 on NTSC), as the dump's -t counts them.\n"
+    "  --count=dump (default): S x 50 frames, as the dump's -t counts them: video frames of\n"
+    "    a PAL C64, 50ths of a second of an NTSC C64 (the dump's table lines there).\n"
     "  --count=real: the frames in S seconds of the machine's time (3007 in 60 s of PAL).\n"
     "  --frames: for one tune, one line per frame: frame, time of the sample in ms, the three\n"
     "  control bytes (a '+' marks a gate-on) and the 25 registers in hex, of chip N of\n"
@@ -225,9 +226,12 @@ std::optional<Played> Play(const fs::path& path, const Options& o, std::string& 
   Played played;
   played.chips = std::clamp(tune.getInfo()->sidChips(), 1, kMaxChips);
   const double clock = ntsc ? kNtscClock : kPalClock;
-  const double frame_cycles = ntsc ? kNtscFrameCycles : kPalFrameCycles;
-  played.machine.frames = o.real_time ? static_cast<unsigned>(o.seconds * clock / frame_cycles)
-                                      : o.seconds * (ntsc ? 60 : 50);
+  // The dump's table keeps 50 lines to a second: on NTSC a line is a 50th of a second, not
+  // a video frame.
+  const double frame_cycles =
+      !ntsc ? kPalFrameCycles : (o.real_time ? kNtscFrameCycles : kNtscClock / 50);
+  played.machine.frames =
+      o.real_time ? static_cast<unsigned>(o.seconds * clock / frame_cycles) : o.seconds * 50;
   played.machine.frame_ms = frame_cycles / clock * 1000.0;
   const double end_ms = (played.machine.frames + 1) * played.machine.frame_ms + kLookBackMs;
   played.observations.push_back({});  // the chips' state before anything ran
