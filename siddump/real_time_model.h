@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A PAL or NTSC C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI taken where
 // the 6510 takes them, CIA 1 and CIA 2 (cia.h), the VIC-II as a clock with its raster interrupt and
-// bad lines (vic.h), the SID's registers, 64 KB of RAM with the $01 port's banking, and a
-// small KERNAL stand-in of our own (interrupt entry and exit, the RAM vectors
+// bad lines (vic.h), the SID's registers, 64 KB of RAM with the $01 port's banking and a
+// small KERNAL stand-in of our own (memory_map.h: interrupt entry and exit, the RAM vectors
 // $0314/$0316/$0318, the hardware vectors), no ROM image. This model wires the chips to the
 // CPU: their interrupt outputs to its IRQ and NMI inputs, their registers into its memory.
 //
@@ -27,6 +27,7 @@
 #include "siddump/cia.h"
 #include "siddump/cpu/cpu6502.h"
 #include "siddump/gate_watch.h"
+#include "siddump/memory_map.h"
 #include "siddump/sid_registers.h"
 #include "siddump/tune.h"
 #include "siddump/vic.h"
@@ -309,14 +310,6 @@ inline bool RealTimeBus::trap(std::uint16_t pc) const {
   return pc == RealTimeModel::kIdle || (pc == RealTimeModel::kDriverReturn && m.in_driver_ > 0) ||
          pc == RealTimeModel::kBrkTrap || RealTimeModel::IsHostCall(pc);
 }
-
-// Our KERNAL stand-in, $E000-$FFFF: what the machine shows there while the KERNAL is banked
-// in. Also for other emulators, to run tunes with the same interrupt entry and exits.
-const std::array<std::uint8_t, 0x2000>& KernalStandIn();
-
-// The $01 value that a PSID's routine at `address` is called with: the ROM or I/O above it
-// banked out.
-std::uint8_t BankFor(std::uint16_t address);
 
 }  // namespace siddump
 
