@@ -27,10 +27,8 @@ constexpr u8 kForceLoad = 0x10;  // strobe bit of both control registers; reads 
 // VIC registers.
 constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask = 0x1A;
 
-}  // namespace
-
-RealTimeModel::Cycles RealTimeModel::WriteCycles(u8 opcode) {
-  const OpcodeInfo& info = kOpcodes[opcode];
+// The cycles of each opcode in which it writes, worked out once from the opcode table.
+constexpr RealTimeModel::Cycles WriteCyclesOf(const OpcodeInfo& info) {
   const std::string_view m = info.mnemonic;
   const unsigned n = info.cycles;
   // BRK pushes in its third to fifth cycle, JSR in its fourth and fifth, PHA and PHP in their
@@ -49,6 +47,16 @@ RealTimeModel::Cycles RealTimeModel::WriteCycles(u8 opcode) {
   }
   return {};
 }
+
+constexpr std::array<RealTimeModel::Cycles, 256> kWriteCycles = [] {
+  std::array<RealTimeModel::Cycles, 256> table{};
+  for (std::size_t op = 0; op < table.size(); ++op) table[op] = WriteCyclesOf(kOpcodes[op]);
+  return table;
+}();
+static_assert(kWriteCycles[0x8D].from == 3 && kWriteCycles[0x8D].to == 4, "STA abs");
+static_assert(kWriteCycles[0xEE].from == 4 && kWriteCycles[0xEE].to == 6, "INC abs");
+
+}  // namespace
 
 // --- The machine ----------------------------------------------------------------------------
 
@@ -503,24 +511,34 @@ void RealTimeModel::RunTo(u64 end) {
       deadline = std::min(next, bad - kLongestInstruction);
       now_ = c.RunUntil(bus(), now_);
     } else {
-      // The instruction that may reach the stop cycle runs alone: where the CPU stops in it
-      // depends on which of its cycles are reads.
-      const u64 start = now_;
-      const u8 op = c.mem[c.pc];
-      deadline = now_ + 1;
+      // The instructions that may reach the stop cycle run one at a time: where the CPU stops
+      // in the one under way at the stop depends on which of its cycles are reads.
       stall_at_ = bad;
-      write_in_stall_ = kNever;
-      now_ = c.RunUntil(bus(), now_);
-      stall_at_ = kNever;
-      if (now_ > bad && !c.jammed()) {
-        bad_line_done_ = bad;
-        const u64 nominal = now_;
-        now_ = StalledEnd(start, static_cast<unsigned>(now_ - start), WriteCycles(op), bad);
-        // What the instruction did at its end, it did at its new end.
-        for (u64* at : {&branch_end_, &i_late_at_, &sequence_end_}) {
-          if (*at == nominal) *at = now_;
+      for (;;) {
+        const u64 start = now_;
+        const u8 op = c.mem[c.pc];
+        deadline = now_ + 1;
+        write_in_stall_ = kNever;
+        now_ = c.RunUntil(bus(), now_);
+        if (now_ > bad && !c.jammed()) {
+          bad_line_done_ = bad;
+          const u64 nominal = now_;
+          now_ = StalledEnd(start, static_cast<unsigned>(now_ - start), kWriteCycles[op], bad);
+          // What the instruction did at its end, it did at its new end.
+          for (u64* at : {&branch_end_, &i_late_at_, &sequence_end_}) {
+            if (*at == nominal) *at = now_;
+          }
+          break;
+        }
+        // On to the next instruction unless the stop or the event is reached, nothing ran (a
+        // trap), the CPU jammed, or the instruction changed I or asked for the interrupts to be
+        // looked at.
+        if (now_ >= bad || now_ >= next || now_ == start || c.jammed() || deadline != start + 1 ||
+            i_late_at_ == now_ || ((c.pc >> 8) == trap_page && trap(c.pc))) {
+          break;
         }
       }
+      stall_at_ = kNever;
     }
     frame_used_ += static_cast<std::uint32_t>(now_ - before);
     if (c.jammed()) {

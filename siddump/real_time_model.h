@@ -118,6 +118,11 @@ class RealTimeModel : private RealTimeBus {
  public:
   explicit RealTimeModel(const Tune& tune);
 
+  // The cycles of an instruction (offsets from its first) in which it writes, [from, to).
+  struct Cycles {
+    unsigned from = 0, to = 0;
+  };
+
   // What drives the tune.
   enum class Drive {
     kRaster,        // PSID, VBI speed: its play routine from a raster interrupt once a frame
@@ -214,11 +219,6 @@ class RealTimeModel : private RealTimeBus {
   [[noreturn]] void Fault(std::string_view what_in_init, std::string_view what_in_play,
                           const std::string& detail, bool in_init) const;
   std::uint64_t NextEvent() const;
-  // The cycles of an instruction (offsets from its first) in which it writes, [from, to).
-  struct Cycles {
-    unsigned from = 0, to = 0;
-  };
-  static Cycles WriteCycles(std::uint8_t opcode);
   static constexpr unsigned kLongestInstruction = 8;
   static constexpr unsigned kSequenceCycles = 7;  // of an interrupt
   static constexpr Cycles kSequenceWrites = {2, 5};

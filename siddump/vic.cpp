@@ -16,15 +16,16 @@ constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask 
 void Vic::Update(u64 now) {
   if (now <= last_) return;
   // Did a line start at the compare line in (last_, now]? Lines start every line_cycles, the
-  // compare line once a frame.
+  // compare line once a frame. The first start after last_ is kept until it has passed.
   if (compare_ < timing_.lines) {
-    const u64 phase = u64{compare_} * timing_.line_cycles;
-    // The first start of the compare line after last_.
-    const u64 frame = timing_.frame_cycles();
-    const u64 frames = last_ < phase ? 0 : (last_ - phase) / frame + 1;
-    const u64 start = phase + frames * frame;
-    if (start <= now) {
-      if (!(flags_ & mask_ & 0x01)) line_at_ = start;
+    if (compare_start_ <= last_) {
+      const u64 phase = u64{compare_} * timing_.line_cycles;
+      const u64 frame = timing_.frame_cycles();
+      const u64 frames = last_ < phase ? 0 : (last_ - phase) / frame + 1;
+      compare_start_ = phase + frames * frame;
+    }
+    if (compare_start_ <= now) {
+      if (!(flags_ & mask_ & 0x01)) line_at_ = compare_start_;
       flags_ |= 0x01;
     }
   }
@@ -39,10 +40,10 @@ u64 Vic::NextEvent(u64 now) const {
   return phase + frames * frame;
 }
 
-u64 Vic::NextBadLine(u64 now, u64 after) const {
+u64 Vic::FindBadLine(u64 now, u64 after, unsigned& row) const {
   const u8 control = regs_[kControl1];
   if ((control & 0x10) == 0) return kNever;
-  constexpr unsigned kFirst = 0x30, kLast = 0xF7;
+  constexpr unsigned kFirst = kFirstBadLine, kLast = kLastBadLine;
   const unsigned scroll = control & 7u;
   // From the line under way unless its stolen cycles are over.
   const u64 line_cycles = timing_.line_cycles;
@@ -58,7 +59,10 @@ u64 Vic::NextBadLine(u64 now, u64 after) const {
       line += (scroll - in_frame) & 7u;
     } else {
       const u64 stop = line * line_cycles + kBadLineStop;
-      if (stop > after) return stop;
+      if (stop > after) {
+        row = in_frame;
+        return stop;
+      }
       ++line;
     }
   }
@@ -96,12 +100,15 @@ bool Vic::Write(unsigned reg, u8 value, u64 now) {
       // lines, whose rows the y-scroll in bits 0-2 picks.
       const u8 changed = regs_[reg] ^ value;
       regs_[reg] = value;
+      bad_known_ = false;  // the bad lines may have moved
       compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
+      compare_start_ = 0;  // to be found again
       return (changed & 0x90) != 0 || ((value & 0x10) && (changed & 0x07));
     }
     case kRaster: {
       const unsigned before = compare_;
       compare_ = (compare_ & 0x100) | value;
+      compare_start_ = 0;
       return compare_ != before;
     }
     case kIrqFlags:

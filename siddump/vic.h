@@ -64,15 +64,51 @@ class Vic {
   }
   // The first bad line at or after `now` (one whose stolen cycles have not ended by then) and
   // after `after`: the cycle at which the VIC stops the CPU in it; kNever with the screen off.
-  std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const;
+  std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const {
+    if (bad_known_) {
+      // The answer holds, for the same `after` and the same $D011, from where it was found
+      // until its stolen cycles end.
+      if (after == bad_after_ && now >= bad_from_ && now < bad_until_) return bad_line_;
+      // The one after it, asked for once it is done, is most often 8 lines on.
+      if (after == bad_line_ && bad_row_ + 8 <= kLastBadLine) {
+        const std::uint64_t next = bad_line_ + 8 * std::uint64_t{timing_.line_cycles};
+        if (now >= bad_from_ && now < next + kBadLineCycles) {
+          Remember(now, after, next, bad_row_ + 8);
+          return next;
+        }
+      }
+    }
+    unsigned row = 0;
+    const std::uint64_t found = FindBadLine(now, after, row);
+    Remember(now, after, found, row);
+    return found;
+  }
 
  private:
+  static constexpr unsigned kFirstBadLine = 0x30, kLastBadLine = 0xF7;
+  // Also gives the bad line's line in the frame.
+  std::uint64_t FindBadLine(std::uint64_t now, std::uint64_t after, unsigned& row) const;
+  void Remember(std::uint64_t now, std::uint64_t after, std::uint64_t line, unsigned row) const {
+    bad_known_ = true;
+    bad_after_ = after;
+    bad_from_ = now;
+    bad_line_ = line;
+    bad_row_ = line == kNever ? kLastBadLine : row;
+    bad_until_ = line == kNever ? kNever : line + kBadLineCycles;
+  }
+  // NextBadLine's last answer (kNever with the screen off), found at bad_from_ for bad_after_,
+  // until a write to $D011.
+  mutable bool bad_known_ = false;
+  mutable std::uint64_t bad_after_ = 0, bad_from_ = 0, bad_line_ = kNever, bad_until_ = 0;
+  mutable unsigned bad_row_ = 0;
+
   VideoTiming timing_;
   std::array<std::uint8_t, 0x40> regs_{};
   unsigned compare_ = 0;    // raster compare line, 9 bits
   std::uint8_t flags_ = 0;  // $D019 bits 0-3
   std::uint8_t mask_ = 0;   // $D01A bits 0-3
   std::uint64_t line_at_ = 0;
+  std::uint64_t compare_start_ = 0;  // the compare line's first start after last_, once found
   std::uint64_t last_ = 0;
 };
 
