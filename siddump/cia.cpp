@@ -22,9 +22,6 @@ constexpr u8 kACountsCnt = 0x20;  // timer A counts CNT edges (none come: CNT is
 constexpr u8 kBInput = 0x60;      // timer B: 0 cycles, $20 CNT, $40 A's underflows, $60 both
 constexpr u8 kBCountsA = 0x40;
 
-// PAL time of day: the 50 Hz mains divided to tenths of seconds.
-constexpr u64 kCyclesPerTenth = 98'525;
-
 u8 Bcd(unsigned v) { return static_cast<u8>((v / 10) << 4 | (v % 10)); }
 
 }  // namespace
@@ -201,7 +198,7 @@ u8 Cia::Read(unsigned reg, u64 now) {
       return b_.control;
     default: {
       // Time of day, running from the start: tenths, seconds, minutes, hours (BCD, 12-hour).
-      const u64 tenths = now / kCyclesPerTenth;
+      const u64 tenths = now / cycles_per_tenth_;
       const unsigned seconds = static_cast<unsigned>(tenths / 10 % 60);
       const unsigned minutes = static_cast<unsigned>(tenths / 600 % 60);
       const unsigned hours = static_cast<unsigned>(tenths / 36000 % 12);

@@ -41,6 +41,9 @@ inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max(
 
 class Cia {
  public:
+  // `cycles_per_tenth`: the machine's cycles in a tenth of a second, which the time of day
+  // counts (it runs from the mains, 50 Hz or 60 Hz, divided to tenths).
+  explicit Cia(std::uint32_t cycles_per_tenth = 98'525) : cycles_per_tenth_(cycles_per_tenth) {}
   std::uint8_t Read(unsigned reg, std::uint64_t now);  // reading the ICR ($0D) clears it
   void Write(unsigned reg, std::uint8_t value, std::uint64_t now);
   // The chip's interrupt output: on once a flagged source is enabled in the mask, and on until
@@ -94,6 +97,7 @@ class Cia {
   void Tick();  // one cycle of the chip, last_ + 1
   void Feed(Timer& t, bool counts_cycles);
 
+  std::uint32_t cycles_per_tenth_;
   Timer a_, b_;
   std::uint8_t flags_ = 0;  // ICR bits 0-4 as raised
   std::uint8_t mask_ = 0;

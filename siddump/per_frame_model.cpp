@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "siddump/memory_map.h"
+
 namespace siddump {
 namespace {
 
@@ -167,10 +169,9 @@ void PerFrameModel::Placed() {
 }
 
 void PerFrameModel::PortWritten() {
-  // Port bits set as inputs read high: the banking lines take the pull-ups' 1. The I/O area
-  // is in while CHAREN is set and LORAM or HIRAM is.
-  const unsigned lines = (cpu.mem[1] | ~cpu.mem[0]) & 7u;
-  const bool io = (lines & 4) != 0 && (lines & 3) != 0;
+  // The I/O area as the port's banking lines select it; the character ROM, where they select
+  // it, is not shown (the RAM is seen).
+  const bool io = BanksFor(cpu.mem[1], cpu.mem[0]).io;
   if (io == io_visible_) return;
   io_visible_ = io;
   std::swap_ranges(hidden_.begin(), hidden_.end(), cpu.mem.begin() + kIoStart);

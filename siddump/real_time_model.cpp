@@ -18,8 +18,6 @@ using u8 = std::uint8_t;
 using u16 = std::uint16_t;
 using u64 = std::uint64_t;
 
-constexpr u16 kKernalStart = 0xE000;
-
 // CIA registers.
 constexpr unsigned kTimerALo = 0x04, kTimerAHi = 0x05;
 constexpr unsigned kTodTenths = 0x08, kTodHours = 0x0B, kSerial = 0x0C, kIcr = 0x0D;
@@ -29,62 +27,50 @@ constexpr u8 kForceLoad = 0x10;  // strobe bit of both control registers; reads 
 // VIC registers.
 constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask = 0x1A;
 
-// Our KERNAL stand-in: what a tune without the real ROM needs of it. Every byte is RTS, so a
-// call into any KERNAL routine returns at once, except for these routines of our own:
-//   $FF48  IRQ and BRK entry: saves A, X, Y, then JMP ($0316) for BRK, else JMP ($0314)
-//   $EA31  the default IRQ handler: goes on at $EA7E; the rest of the real handler's room, up
-//          to $EA7D, is NOPs, so that handlers that end with a jump into it ($EA7B, say)
-//          also reach the exit
-//   $EA7E  acknowledges CIA 1 and falls through to $EA81
-//   $EA81  interrupt exit: restores Y, X, A, RTI
-//   $FE43  NMI entry: SEI, JMP ($0318)
-//   $FE47  the default NMI handler: saves A, X, Y, acknowledges CIA 2, then NOPs to $FEBC
-//   $FEBC  NMI exit: restores Y, X, A, RTI
-//   $FE66  the default BRK handler: the interrupt exit, so that the program goes on
-//   $FCE2  reset: waits for ever
-// and the hardware vectors NMI $FE43, reset $FCE2, IRQ $FF48.
-constexpr std::array<u8, 0x2000> kStandIn = [] {
-  std::array<u8, 0x2000> rom{};
-  rom.fill(0x60);
-  const auto put = [&rom](u16 at, std::initializer_list<u8> bytes) {
-    for (const u8 b : bytes) rom[at++ - kKernalStart] = b;
-  };
-  put(0xFF48, {0x48, 0x8A, 0x48, 0x98, 0x48,  // PHA TXA PHA TYA PHA
-               0xBA, 0xBD, 0x04, 0x01,        // TSX, LDA $0104,X: the pushed P
-               0x29, 0x10, 0xF0, 0x03,        // AND #$10 (B), BEQ +3
-               0x6C, 0x16, 0x03,              // JMP ($0316)
-               0x6C, 0x14, 0x03});            // JMP ($0314)
-  for (u16 at = 0xEA34; at < 0xEA7E; ++at) rom[at - kKernalStart] = 0xEA;
-  for (u16 at = 0xFE4F; at < 0xFEBC; ++at) rom[at - kKernalStart] = 0xEA;
-  put(0xEA31, {0x4C, 0x7E, 0xEA});
-  put(0xEA7E, {0xAD, 0x0D, 0xDC, 0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40});
-  put(0xFE43, {0x78, 0x6C, 0x18, 0x03});
-  put(0xFE47, {0x48, 0x8A, 0x48, 0x98, 0x48, 0xAD, 0x0D, 0xDD});
-  put(0xFEBC, {0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40});
-  put(0xFE66, {0x4C, 0x81, 0xEA});
-  put(0xFCE2, {0x4C, 0xE2, 0xFC});
-  put(0xFFFA, {0x43, 0xFE, 0xE2, 0xFC, 0x48, 0xFF});
-  return rom;
+// The cycles of each opcode in which it writes, worked out once from the opcode table.
+constexpr RealTimeModel::Cycles WriteCyclesOf(const OpcodeInfo& info) {
+  const std::string_view m = info.mnemonic;
+  const unsigned n = info.cycles;
+  // BRK pushes in its third to fifth cycle, JSR in its fourth and fifth, PHA and PHP in their
+  // last; a store writes in its last cycle, a read-modify-write instruction in its last two.
+  if (m == "BRK") return {2, 5};
+  if (m == "JSR") return {3, 5};
+  if (m == "PHA" || m == "PHP") return {2, 3};
+  for (const std::string_view store : {"STA", "STX", "STY", "SAX", "SHA", "SHX", "SHY", "TAS"}) {
+    if (m == store) return {n - 1, n};
+  }
+  if (info.mode != AddrMode::kAccumulator) {
+    for (const std::string_view rmw :
+         {"ASL", "LSR", "ROL", "ROR", "INC", "DEC", "SLO", "RLA", "SRE", "RRA", "DCP", "ISC"}) {
+      if (m == rmw) return {n - 2, n};
+    }
+  }
+  return {};
+}
+
+constexpr std::array<RealTimeModel::Cycles, 256> kWriteCycles = [] {
+  std::array<RealTimeModel::Cycles, 256> table{};
+  for (std::size_t op = 0; op < table.size(); ++op) table[op] = WriteCyclesOf(kOpcodes[op]);
+  return table;
 }();
+static_assert(kWriteCycles[0x8D].from == 3 && kWriteCycles[0x8D].to == 4, "STA abs");
+static_assert(kWriteCycles[0xEE].from == 4 && kWriteCycles[0xEE].to == 6, "INC abs");
 
 }  // namespace
 
-const std::array<std::uint8_t, 0x2000>& KernalStandIn() { return kStandIn; }
-
-std::uint8_t BankFor(std::uint16_t address) {
-  if (address < 0xA000) return 0x37;
-  if (address < 0xD000) return 0x36;
-  if (address >= 0xE000) return 0x35;
-  return 0x34;
-}
-
 // --- The machine ----------------------------------------------------------------------------
+
+const C64Timing& C64For(const Tune& tune) { return tune.ntsc() ? kNtscC64 : kPalC64; }
 
 RealTimeModel::RealTimeModel(const Tune& tune)
     : tune_(tune),
+      timing_(C64For(tune)),
       cpu_(std::make_unique<Cpu6502>()),
       mem_(cpu_->mem),
-      kernal_(kStandIn),
+      kernal_(KernalStandIn()),
+      cia1_(timing_.clock_hz / 10),
+      cia2_(timing_.clock_hz / 10),
+      vic_(timing_.video),
       extra_sids_(tune.chips.count > 1) {
   // What the KERNAL leaves in RAM after a reset, then the tune loaded over it: the RAM
   // vectors and the PAL flag.
@@ -94,7 +80,7 @@ RealTimeModel::RealTimeModel(const Tune& tune)
   mem_[0x0317] = 0xFE;
   mem_[0x0318] = 0x47;
   mem_[0x0319] = 0xFE;
-  mem_[0x02A6] = 0x01;
+  mem_[0x02A6] = timing_.pal_flag;
   std::copy(tune.data.begin(), tune.data.end(), mem_.begin() + tune.load);
   mem_[0x0000] = 0x2F;
   mem_[0x0001] = 0x37;
@@ -111,10 +97,10 @@ void RealTimeModel::PortWritten(unsigned reg) {
   u8 pins = static_cast<u8>(((port_data_ | ~ddr) & 0x37) | (port_levels_ & 0xC8));
   if (!(ddr & 0x20)) pins &= static_cast<u8>(~0x20);
   mem_[1] = pins;
-  // Port bits set as inputs read high, so the banking lines take the pull-ups' 1.
-  const unsigned lines = (port_data_ | ~ddr) & 7u;
-  const bool kernal = (lines & 2) != 0;
-  io_visible_ = (lines & 4) != 0 && (lines & 3) != 0;
+  // BASIC and the character ROM are not modelled: the RAM under them is seen.
+  const Banks banks = BanksFor(port_data_, ddr);
+  const bool kernal = banks.kernal;
+  io_visible_ = banks.io;
   if (kernal == kernal_visible_) return;
   kernal_visible_ = kernal;
   u8* const high = mem_.data() + kKernalStart;
@@ -272,8 +258,8 @@ void RealTimeModel::Start(u8 subtune, bool cia_timed) {
 
   // CIA 1 timer A as the KERNAL leaves it: 60 Hz, continuous, its interrupt enabled, unless
   // our driver plays the tune from the raster.
-  cia1_.Write(kTimerALo, static_cast<u8>(kKernalTimerA), 0);
-  cia1_.Write(kTimerAHi, static_cast<u8>(kKernalTimerA >> 8), 0);
+  cia1_.Write(kTimerALo, static_cast<u8>(timing_.kernal_timer_a), 0);
+  cia1_.Write(kTimerAHi, static_cast<u8>(timing_.kernal_timer_a >> 8), 0);
   cia1_.Write(kControlA, 0x01 | kForceLoad, 0);
   if (drive_ != Drive::kRaster) cia1_.Write(kIcr, 0x81, 0);
   if (drive_ == Drive::kRaster) {
@@ -321,7 +307,9 @@ void RealTimeModel::Start(u8 subtune, bool cia_timed) {
   mem_[1] = 0x37;
   PortWritten(1);
   c.p &= static_cast<u8>(~kFlagI);
-  frame_end_ = (now_ + kFrameCycles - 1) / kFrameCycles * kFrameCycles;
+  // The first table line's end at or after init's return.
+  table_line_ = (now_ * timing_.table_lines + timing_.table_cycles - 1) / timing_.table_cycles;
+  frame_end_ = timing_.TableEdge(table_line_);
 }
 
 bool RealTimeModel::SelfLoop() const {
@@ -338,18 +326,16 @@ bool RealTimeModel::SelfLoop() const {
 
 void RealTimeModel::DriverCall() {
   Cpu6502& c = *cpu_;
-  // Acknowledge the interrupt; only our own source calls the play routine.
-  bool play = false;
-  if (drive_ == Drive::kRaster) {
-    play = (vic_.Read(kIrqFlags, now_) & 0x01) != 0;
-    vic_.Write(kIrqFlags, 0x0F, now_);
-    if (!play) cia1_.Read(kIcr, now_);
-  } else {
-    play = (cia1_.Read(kIcr, now_) & 0x01) != 0;
-    if (!play) vic_.Write(kIrqFlags, 0x0F, now_);
+  // Only our own source calls the play routine, and the driver acknowledges it once the play
+  // routine has returned, as libsidplayfp's PSID driver does (DEC $D019, LDA $DC0D after the
+  // call): an underflow or a raster line that comes while a long play routine still runs is
+  // lost with it. Any other source is acknowledged at once.
+  const bool play =
+      drive_ == Drive::kRaster ? (vic_.Read(kIrqFlags, now_) & 0x01) != 0 : cia1_.Interrupt(now_);
+  if (!play) {
+    Acknowledge();
+    return;
   }
-  irq_since_ = kNever;
-  if (!play) return;
   // The interrupt's own pushes, then a call of the play routine that returns to our driver.
   c.Push(static_cast<u8>(c.pc >> 8));
   c.Push(static_cast<u8>(c.pc));
@@ -365,8 +351,8 @@ void RealTimeModel::DriverCall() {
   PortWritten(1);
   if (in_driver_ == 0) call_start_ = now_;
   ++in_driver_;
-  now_ += 7;
-  frame_used_ += 7;
+  now_ += kDriverEntryCycles;
+  frame_used_ += kDriverEntryCycles;
 }
 
 void RealTimeModel::DriverReturn() {
@@ -379,8 +365,17 @@ void RealTimeModel::DriverReturn() {
   const u8 hi = c.Pull();
   c.pc = static_cast<u16>(lo | hi << 8);
   --in_driver_;
-  now_ += 6;
-  frame_used_ += 6;
+  now_ += kDriverAcknowledgeCycles;
+  Acknowledge();
+  now_ += kDriverExitCycles;
+  frame_used_ += kDriverAcknowledgeCycles + kDriverExitCycles;
+}
+
+void RealTimeModel::Acknowledge() {
+  vic_.Write(kIrqFlags, 0x0F, now_);
+  cia1_.Read(kIcr, now_);
+  irq_since_ = kNever;
+  deadline = 0;
 }
 
 void RealTimeModel::LatchNmi(u64 now) {
@@ -422,20 +417,27 @@ void RealTimeModel::CheckInterrupts() {
       interrupt_sp_ = c.sp;
     }
   };
+  // The sequence's seven cycles: two reads, the three pushes, the vector's two bytes.
+  const auto sequence = [&](u16 vector) {
+    const u64 start = now_;
+    now_ = c.Interrupt(bus(), vector, now_);
+    const u64 bad = vic_.NextBadLine(start, bad_line_done_);
+    if (bad < now_) {
+      bad_line_done_ = bad;
+      now_ = StalledEnd(start, kSequenceCycles, kSequenceWrites, bad);
+    }
+    sequence_end_ = now_;
+    frame_used_ += static_cast<std::uint32_t>(now_ - start);
+  };
   if (nmi) {
     nmi_edge_at_ = kNever;
     own_interrupt();
-    now_ = c.Interrupt(bus(), 0xFFFA, now_);
-    sequence_end_ = now_;
-    frame_used_ += 7;
+    sequence(0xFFFA);
   } else if (irq) {
     if (drive_ == Drive::kOwnInterrupt) {
       own_interrupt();
       // An NMI that comes early in the sequence takes it over: the NMI's handler runs.
-      const u16 vector = NmiTakesSequence(now_ + 7) ? 0xFFFA : 0xFFFE;
-      now_ = c.Interrupt(bus(), vector, now_);
-      sequence_end_ = now_;
-      frame_used_ += 7;
+      sequence(NmiTakesSequence(now_ + kSequenceCycles) ? 0xFFFA : 0xFFFE);
     } else {
       DriverCall();
     }
@@ -444,6 +446,32 @@ void RealTimeModel::CheckInterrupts() {
   // next instruction.
   poll_next_ = (nmi_edge_at_ != kNever && nmi_edge_at_ + kInterruptDelay <= now_) ||
                (irq_since_ != kNever && irq_since_ + kInterruptDelay <= now_ && !(c.p & kFlagI));
+}
+
+u64 RealTimeModel::StalledEnd(u64 start, unsigned length, Cycles writes, u64 stop) {
+  // The CPU starts within the stolen cycles: it waits for their end.
+  if (stop < start) return stop + kBadLineCycles + length;
+  // It stops at its first read from the stop cycle on and goes on when the VIC is done; writes
+  // before that read go out in their time.
+  unsigned halt = static_cast<unsigned>(stop - start);
+  while (halt >= writes.from && halt < writes.to) ++halt;
+  if (halt >= length) return stop + kBadLineCycles;  // ends in time; the next fetch waits
+  return stop + kBadLineCycles + (length - halt);
+}
+
+void RealTimeModel::IdleTo(u64 next) {
+  // The loop instruction under way at a bad line's stop cycle ends the stolen cycles later,
+  // so after a bad line the loop's ends fall 43 cycles on, not a multiple of 3.
+  while (now_ < next) {
+    const u64 target = now_ + (next - now_ + 2) / 3 * 3;
+    const u64 bad = vic_.NextBadLine(now_, bad_line_done_);
+    if (bad >= target) {
+      now_ = target;
+      return;
+    }
+    bad_line_done_ = bad;
+    now_ = bad < now_ ? bad + kBadLineCycles : now_ + (bad - now_) / 3 * 3 + 3 + kBadLineCycles;
+  }
 }
 
 void RealTimeModel::RunTo(u64 end) {
@@ -458,9 +486,9 @@ void RealTimeModel::RunTo(u64 end) {
     if (c.pc == kIdle) init_returned_ = true;
     if (c.pc == kIdle || SelfLoop()) {
       // Nothing but an interrupt can change anything before the next event. The loop is one
-      // 3-cycle instruction (a JMP or a taken branch to itself): on to the first of its ends
-      // at or after the event.
-      if (next > now_) now_ += (next - now_ + 2) / 3 * 3;
+      // 3-cycle instruction of reads (a JMP or a taken branch to itself): on to the first of
+      // its ends at or after the event, each bad line on the way holding the one under way.
+      IdleTo(next);
       if (c.pc != kIdle && c.mem[c.pc] != 0x4C) branch_end_ = now_;  // a branch to itself
       if (c.pc == kIdle && drive_ == Drive::kOwnInterrupt && !tune_.rsid) {
         c.p &= static_cast<u8>(~kFlagI);  // a PSID's init returned: interrupts on
@@ -478,23 +506,39 @@ void RealTimeModel::RunTo(u64 end) {
       continue;
     }
     const u64 before = now_;
-    for (u64 stop = bad;;) {
-      const u64 until = std::min(next, stop);
-      deadline = until;
+    if (bad - now_ > kLongestInstruction) {
+      // No instruction that starts before this deadline reaches the stop cycle.
+      deadline = std::min(next, bad - kLongestInstruction);
       now_ = c.RunUntil(bus(), now_);
-      if (now_ < stop) break;
-      // The instruction under way at the stop cycle ends the stolen cycles later.
-      bad_line_done_ = stop;
-      now_ += kBadLineCycles;
-      // On to the next bad line without the round of the outer loop, unless the event is
-      // due, the run stopped for a reason of its own (a trap, a JAM), or an access asked for
-      // the interrupts to be looked at again (deadline lowered).
-      if (now_ >= next || deadline != until || c.jammed() ||
-          ((c.pc >> 8) == trap_page && trap(c.pc))) {
-        break;
+    } else {
+      // The instructions that may reach the stop cycle run one at a time: where the CPU stops
+      // in the one under way at the stop depends on which of its cycles are reads.
+      stall_at_ = bad;
+      for (;;) {
+        const u64 start = now_;
+        const u8 op = c.mem[c.pc];
+        deadline = now_ + 1;
+        write_in_stall_ = kNever;
+        now_ = c.RunUntil(bus(), now_);
+        if (now_ > bad && !c.jammed()) {
+          bad_line_done_ = bad;
+          const u64 nominal = now_;
+          now_ = StalledEnd(start, static_cast<unsigned>(now_ - start), kWriteCycles[op], bad);
+          // What the instruction did at its end, it did at its new end.
+          for (u64* at : {&branch_end_, &i_late_at_, &sequence_end_}) {
+            if (*at == nominal) *at = now_;
+          }
+          break;
+        }
+        // On to the next instruction unless the stop or the event is reached, nothing ran (a
+        // trap), the CPU jammed, or the instruction changed I or asked for the interrupts to be
+        // looked at.
+        if (now_ >= bad || now_ >= next || now_ == start || c.jammed() || deadline != start + 1 ||
+            i_late_at_ == now_ || ((c.pc >> 8) == trap_page && trap(c.pc))) {
+          break;
+        }
       }
-      stop = vic_.NextBadLine(now_, bad_line_done_);
-      if (stop <= now_) break;
+      stall_at_ = kNever;
     }
     frame_used_ += static_cast<std::uint32_t>(now_ - before);
     if (c.jammed()) {
@@ -533,10 +577,10 @@ void RealTimeModel::Fault(std::string_view what_in_init, std::string_view what_i
 
 void RealTimeModel::RunFrame() {
   frame_used_ = 0;
-  frame_end_ += kFrameCycles;
+  frame_end_ = timing_.TableEdge(++table_line_);
   RunTo(frame_end_);
   if (brk_in_play_ != kNoBrk) return;
-  if (in_driver_ > 0 && now_ - call_start_ > u64{kStuckPlayFrames} * kFrameCycles) {
+  if (in_driver_ > 0 && now_ - call_start_ > timing_.TableEdge(kStuckPlayFrames)) {
     char text[80];
     std::snprintf(text, sizeof text, "$%04X has not returned for %u frames (pc $%04X)",
                   unsigned{play_}, unsigned{kStuckPlayFrames}, unsigned{cpu_->pc});

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-// A PAL C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI taken where the
-// 6510 takes them, CIA 1 and CIA 2 (cia.h), the VIC-II as a clock with its raster interrupt and
-// bad lines (vic.h), the SID's registers, 64 KB of RAM with the $01 port's banking, and a
-// small KERNAL stand-in of our own (interrupt entry and exit, the RAM vectors
+// A PAL or NTSC C64 in real time, as far as a tune can tell: the 6502 with IRQ and NMI taken where
+// the 6510 takes them, CIA 1 and CIA 2 (cia.h), the VIC-II as a clock with its raster interrupt and
+// bad lines (vic.h), the SID's registers, 64 KB of RAM with the $01 port's banking and a
+// small KERNAL stand-in of our own (memory_map.h: interrupt entry and exit, the RAM vectors
 // $0314/$0316/$0318, the hardware vectors), no ROM image. This model wires the chips to the
 // CPU: their interrupt outputs to its IRQ and NMI inputs, their registers into its memory.
 //
 //   siddump::RealTimeModel c64(tune);
 //   c64.Start(subtune, song_is_cia_timed);        // the environment the tune's header asks for
 //   for (each frame) {
-//     c64.RunFrame();                               // 19,656 cycles; throws Error on a JAM
+//     c64.RunFrame();                               // a table line; throws Error on a JAM
 //     table.Frame(c64.sid(), c64.frame_cycles());
 //   }
 #ifndef SIDDUMP_REAL_TIME_MODEL_H_
@@ -27,14 +27,32 @@
 #include "siddump/cia.h"
 #include "siddump/cpu/cpu6502.h"
 #include "siddump/gate_watch.h"
+#include "siddump/memory_map.h"
 #include "siddump/sid_registers.h"
 #include "siddump/tune.h"
 #include "siddump/vic.h"
 
 namespace siddump {
 
-// The KERNAL's CIA 1 timer A value for 60 interrupts a second on a PAL machine.
-inline constexpr std::uint16_t kKernalTimerA = 0x4025;
+// The C64 that a tune runs on: an NTSC C64 for a tune whose header names NTSC alone as its
+// clock, a PAL C64 for every other, so that it plays at the speed it was written for.
+struct C64Timing {
+  std::string_view name;  // "PAL", "NTSC"
+  std::uint32_t clock_hz;
+  VideoTiming video;
+  std::uint16_t kernal_timer_a;  // CIA 1 timer A as the KERNAL sets it: 60 interrupts a second
+  std::uint8_t pal_flag;         // $02A6 as the KERNAL leaves it
+  // Table line k ends at cycle k * table_cycles / table_lines: a PAL C64's video frame
+  // (19,656 cycles, the long-standing table's frame), or a 50th of a second of the NTSC C64's
+  // clock, so that the table keeps its 50 lines to a second of the tune's time while the
+  // machine's frames come 60 times a second.
+  std::uint64_t table_cycles;
+  std::uint32_t table_lines;
+  std::uint64_t TableEdge(std::uint64_t line) const { return line * table_cycles / table_lines; }
+};
+inline constexpr C64Timing kPalC64{"PAL", 985'248, kPalVideo, 0x4025, 1, kFrameCycles, 1};
+inline constexpr C64Timing kNtscC64{"NTSC", 1'022'727, kNtscVideo, 0x4295, 0, 1'022'727, 50};
+const C64Timing& C64For(const Tune& tune);
 
 // The 6510 takes an interrupt only at the end of an instruction, and only if the line was low
 // in the instruction's next-to-last cycle, where it samples it. An interrupt therefore follows
@@ -73,6 +91,23 @@ class RealTimeBus {
   std::uint64_t i_late_at_ = kNever;   // CLI, SEI or PLP, which sampled with I as i_was_set_
   bool i_was_set_ = false;
   std::uint64_t sequence_end_ = kNever;  // an interrupt sequence (BRK, IRQ, NMI)
+  // The cycle at which a bad line stops the CPU while the run is under way (kNever when none
+  // falls in it), and the last write that went out in its time at or after that cycle.
+  std::uint64_t stall_at_ = kNever;
+  std::uint64_t write_in_stall_ = kNever;
+  // The cycle in which the access that the CPU names for cycle `at` reaches the bus. The CPU
+  // stops at its first read from the bad line's stop cycle on and goes on when the VIC is
+  // done, so a read from then on comes kBadLineCycles later; writes go on (up to the three in a
+  // row that an instruction has) until the first read, so a write at the stop cycle, or right
+  // after such a write, is in time.
+  std::uint64_t AccessCycle(std::uint64_t at, bool write) {
+    if (at < stall_at_) return at;
+    if (write && (at == stall_at_ || write_in_stall_ + 1 == at)) {
+      write_in_stall_ = at;
+      return at;
+    }
+    return at + kBadLineCycles;
+  }
 
  private:
   RealTimeModel& machine();
@@ -82,6 +117,11 @@ class RealTimeBus {
 class RealTimeModel : private RealTimeBus {
  public:
   explicit RealTimeModel(const Tune& tune);
+
+  // The cycles of an instruction (offsets from its first) in which it writes, [from, to).
+  struct Cycles {
+    unsigned from = 0, to = 0;
+  };
 
   // What drives the tune.
   enum class Drive {
@@ -96,6 +136,7 @@ class RealTimeModel : private RealTimeBus {
   // Other tunes start running at cycle 0 and their init may never return.
   void Start(std::uint8_t subtune, bool cia_timed);
   Drive drive() const { return drive_; }
+  const C64Timing& timing() const { return timing_; }
   bool init_limited() const { return init_limited_; }
 
   // Runs to the end of the next frame. Throws Error on a JAM opcode, and on a BRK in a PSID's
@@ -144,6 +185,13 @@ class RealTimeModel : private RealTimeBus {
   // A play call of our driver that has run this long has missed its next call by frames: the
   // routine does not return (JMP *, a JSR to itself), and the dump ends with an error.
   static constexpr std::uint32_t kStuckPlayFrames = 10;
+  // The cycles of a PSID driver's path as libsidplayfp's driver takes it through the KERNAL's
+  // interrupt entry: the interrupt sequence (7), the entry at $FF48 to JMP ($0314) (29), the
+  // driver's handler up to the play routine's first instruction (26); after the play routine's
+  // RTS, its $01 restored and DEC $D019 to the read of $DC0D (16), and on to its RTI (23).
+  static constexpr std::uint32_t kDriverEntryCycles = 7 + 29 + 26;
+  static constexpr std::uint32_t kDriverAcknowledgeCycles = 16;
+  static constexpr std::uint32_t kDriverExitCycles = 23;
 
   RealTimeBus& bus() { return *this; }
   std::uint8_t IoRead(std::uint16_t addr, std::uint64_t now);
@@ -164,13 +212,25 @@ class RealTimeModel : private RealTimeBus {
   bool NmiTakesSequence(std::uint64_t end);
   void DriverCall();
   void DriverReturn();
+  // Our driver's acknowledgement of the raster and CIA 1 interrupts.
+  void Acknowledge();
   bool SelfLoop() const;
   bool InInit() const;
   [[noreturn]] void Fault(std::string_view what_in_init, std::string_view what_in_play,
                           const std::string& detail, bool in_init) const;
   std::uint64_t NextEvent() const;
+  static constexpr unsigned kLongestInstruction = 8;
+  static constexpr unsigned kSequenceCycles = 7;  // of an interrupt
+  static constexpr Cycles kSequenceWrites = {2, 5};
+  // Where an instruction or interrupt sequence of `length` cycles from `start`, which writes
+  // in `writes`, ends when a bad line stops the CPU at `stop` within it.
+  static std::uint64_t StalledEnd(std::uint64_t start, unsigned length, Cycles writes,
+                                  std::uint64_t stop);
+  // The idle loop (or a loop to itself) up to the first of its ends at or after `next`.
+  void IdleTo(std::uint64_t next);
 
   const Tune& tune_;
+  const C64Timing& timing_;
   std::unique_ptr<Cpu6502> cpu_;
   std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
   std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
@@ -200,6 +260,7 @@ class RealTimeModel : private RealTimeBus {
   bool init_limited_ = false;
   std::uint32_t brk_in_play_ = kNoBrk;
   std::uint64_t now_ = 0;
+  std::uint64_t table_line_ = 0;  // the table line that ends at frame_end_
   std::uint64_t frame_end_ = 0;
   std::uint32_t frame_used_ = 0;
   std::uint64_t bad_line_done_ = 0;  // the stop cycle of the last bad line that held the CPU
@@ -212,7 +273,7 @@ inline const RealTimeModel& RealTimeBus::machine() const {
 
 inline std::uint8_t RealTimeBus::read(std::uint16_t addr, std::uint64_t now) {
   RealTimeModel& m = machine();
-  if ((addr >> 12) == 0xD && m.io_visible_) return m.IoRead(addr, now - 1);
+  if ((addr >> 12) == 0xD && m.io_visible_) return m.IoRead(addr, AccessCycle(now - 1, false));
   return m.mem_[addr];
 }
 
@@ -225,7 +286,7 @@ inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint
       m.sids_[0][addr & 0x1F] = value;
       return;
     }
-    m.HighWrite(addr, value, now - 1);
+    m.HighWrite(addr, value, AccessCycle(now - 1, true));
   } else {
     m.mem_[addr] = value;
     if (addr < 2) m.PortWritten(addr);
@@ -249,14 +310,6 @@ inline bool RealTimeBus::trap(std::uint16_t pc) const {
   return pc == RealTimeModel::kIdle || (pc == RealTimeModel::kDriverReturn && m.in_driver_ > 0) ||
          pc == RealTimeModel::kBrkTrap || RealTimeModel::IsHostCall(pc);
 }
-
-// Our KERNAL stand-in, $E000-$FFFF: what the machine shows there while the KERNAL is banked
-// in. Also for other emulators, to run tunes with the same interrupt entry and exits.
-const std::array<std::uint8_t, 0x2000>& KernalStandIn();
-
-// The $01 value that a PSID's routine at `address` is called with: the ROM or I/O above it
-// banked out.
-std::uint8_t BankFor(std::uint16_t address);
 
 }  // namespace siddump
 

@@ -78,18 +78,22 @@ void BrkInPlay(std::uint16_t pc, std::uint64_t frame, Output& err) {
                 std::to_string(frame) + std::string(msg::kBrkEndsB));
 }
 
-std::string_view DriveText(RealTimeModel::Drive drive) {
-  switch (drive) {
+// Line 3's words for the real-time machine: which C64 (PAL, or NTSC for a tune written for
+// it) and what drives the play routine.
+std::string DriveText(const RealTimeModel& c64) {
+  std::string text = ", real-time ";
+  text += c64.timing().name;
+  switch (c64.drive()) {
     case RealTimeModel::Drive::kRaster:
-      return ", real-time PAL C64: play from a raster interrupt";
+      return text + " C64: play from a raster interrupt";
     case RealTimeModel::Drive::kCiaTimer:
-      return ", real-time PAL C64: play on CIA 1 timer A interrupts";
+      return text + " C64: play on CIA 1 timer A interrupts";
     default:
-      return ", real-time PAL C64: the tune's own interrupts";
+      return text + " C64: the tune's own interrupts";
   }
 }
 
-// A table line per PAL frame from a machine that keeps C64 time.
+// A table line per frame of the table (C64Timing) from a machine that keeps C64 time.
 void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia_timed,
                   const NoteTable& notes, Writer& w, Output& err) {
   const auto c64 = std::make_unique<RealTimeModel>(tune);
@@ -97,7 +101,7 @@ void DumpRealTime(const Tune& tune, const Options& o, const Chip& chip, bool cia
   if (o.gate_ons_in_frame) c64->gate_watch = &gates;
   c64->Start(static_cast<std::uint8_t>(o.subtune), cia_timed);
   if (c64->init_limited()) Warn(err, msg::kInitLimit);
-  Preamble(w, tune, o, notes[kMiddleC], chip, DriveText(c64->drive()));
+  Preamble(w, tune, o, notes[kMiddleC], chip, DriveText(*c64));
   TablePrinter table(o, notes, w);
   table.Headings();
   const std::uint64_t frames = std::uint64_t{o.first_frame} + o.frames();
@@ -211,9 +215,12 @@ int Dump(const Options& o, Output& out, Output& err) {
                   std::string(msg::kSongBeyondC));
   }
   const bool cia_timed = tune.cia_timed(song);
+  // A tune written for NTSC plays at its speed only on an NTSC C64: 60 frames a second, a
+  // faster clock for its timers. The per-frame calls are the long-standing program's, 50 a
+  // second whatever the clock.
   const bool real_time =
       o.run_model == RunModel::kRealTime ||
-      (o.run_model == RunModel::kAuto && (tune.rsid || cia_timed || tune.play == 0));
+      (o.run_model == RunModel::kAuto && (tune.rsid || cia_timed || tune.play == 0 || tune.ntsc()));
 
   Writer w(out);
   try {

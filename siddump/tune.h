@@ -70,6 +70,9 @@ struct Tune {
     return !rsid && ((speed >> bit) & 1) != 0;
   }
   bool basic_program() const { return rsid && (flags & 0x02) != 0; }
+  // The clock of the machine the tune was written for, flags bits 2-3 (version 2 and later):
+  // 1 PAL, 2 NTSC, 3 both, 0 unknown. True for a tune for NTSC alone.
+  bool ntsc() const { return ((flags >> 2) & 3) == 2; }
 };
 
 // Checks the bytes of a whole file and takes the tune out of them.

@@ -15,15 +15,17 @@ constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask 
 
 void Vic::Update(u64 now) {
   if (now <= last_) return;
-  // Did a line start at the compare line in (last_, now]? Lines start every 63 cycles, the
-  // compare line once in every 19,656.
-  if (compare_ < kFrameLines) {
-    const u64 phase = u64{compare_} * kLineCycles;
-    // The first start of the compare line after last_.
-    const u64 frames = last_ < phase ? 0 : (last_ - phase) / kFrameCycles + 1;
-    const u64 start = phase + frames * kFrameCycles;
-    if (start <= now) {
-      if (!(flags_ & mask_ & 0x01)) line_at_ = start;
+  // Did a line start at the compare line in (last_, now]? Lines start every line_cycles, the
+  // compare line once a frame. The first start after last_ is kept until it has passed.
+  if (compare_ < timing_.lines) {
+    if (compare_start_ <= last_) {
+      const u64 phase = u64{compare_} * timing_.line_cycles;
+      const u64 frame = timing_.frame_cycles();
+      const u64 frames = last_ < phase ? 0 : (last_ - phase) / frame + 1;
+      compare_start_ = phase + frames * frame;
+    }
+    if (compare_start_ <= now) {
+      if (!(flags_ & mask_ & 0x01)) line_at_ = compare_start_;
       flags_ |= 0x01;
     }
   }
@@ -31,31 +33,36 @@ void Vic::Update(u64 now) {
 }
 
 u64 Vic::NextEvent(u64 now) const {
-  if (!(mask_ & 0x01) || compare_ >= kFrameLines) return kNever;
-  const u64 phase = u64{compare_} * kLineCycles;
-  const u64 frames = now < phase ? 0 : (now - phase) / kFrameCycles + 1;
-  return phase + frames * kFrameCycles;
+  if (!(mask_ & 0x01) || compare_ >= timing_.lines) return kNever;
+  const u64 phase = u64{compare_} * timing_.line_cycles;
+  const u64 frame = timing_.frame_cycles();
+  const u64 frames = now < phase ? 0 : (now - phase) / frame + 1;
+  return phase + frames * frame;
 }
 
-u64 Vic::NextBadLine(u64 now, u64 after) const {
+u64 Vic::FindBadLine(u64 now, u64 after, unsigned& row) const {
   const u8 control = regs_[kControl1];
   if ((control & 0x10) == 0) return kNever;
-  constexpr unsigned kFirst = 0x30, kLast = 0xF7;
+  constexpr unsigned kFirst = kFirstBadLine, kLast = kLastBadLine;
   const unsigned scroll = control & 7u;
   // From the line under way unless its stolen cycles are over.
-  u64 line = now / kLineCycles;
-  if (now % kLineCycles >= kBadLineStop + kBadLineCycles) ++line;
+  const u64 line_cycles = timing_.line_cycles;
+  u64 line = now / line_cycles;
+  if (now % line_cycles >= kBadLineStop + kBadLineCycles) ++line;
   for (int tries = 0; tries < 64; ++tries) {
-    const unsigned in_frame = static_cast<unsigned>(line % kFrameLines);
+    const unsigned in_frame = static_cast<unsigned>(line % timing_.lines);
     if (in_frame < kFirst) {
       line += kFirst - in_frame;
     } else if (in_frame > kLast) {
-      line += kFrameLines - in_frame + kFirst;
+      line += timing_.lines - in_frame + kFirst;
     } else if ((in_frame & 7u) != scroll) {
       line += (scroll - in_frame) & 7u;
     } else {
-      const u64 stop = line * kLineCycles + kBadLineStop;
-      if (stop > after) return stop;
+      const u64 stop = line * line_cycles + kBadLineStop;
+      if (stop > after) {
+        row = in_frame;
+        return stop;
+      }
       ++line;
     }
   }
@@ -93,12 +100,15 @@ bool Vic::Write(unsigned reg, u8 value, u64 now) {
       // lines, whose rows the y-scroll in bits 0-2 picks.
       const u8 changed = regs_[reg] ^ value;
       regs_[reg] = value;
+      bad_known_ = false;  // the bad lines may have moved
       compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
+      compare_start_ = 0;  // to be found again
       return (changed & 0x90) != 0 || ((value & 0x10) && (changed & 0x07));
     }
     case kRaster: {
       const unsigned before = compare_;
       compare_ = (compare_ & 0x100) | value;
+      compare_start_ = 0;
       return compare_ != before;
     }
     case kIrqFlags:

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The VIC-II of a PAL C64 as far as a tune can tell: the machine's clock (312 raster lines of
-// 63 cycles), the raster registers and the raster interrupt, and the bad lines that stop the
-// CPU. Sprite fetches, which steal cycles as well, are left out.
+// The VIC-II as far as a tune can tell: the machine's clock (on a PAL C64 312 raster lines of
+// 63 cycles, on an NTSC C64 263 lines of 65), the raster registers and the raster interrupt,
+// and the bad lines that stop the CPU. Sprite fetches, which steal cycles as well, are left
+// out.
 //
 //   siddump::Vic vic;
 //   vic.Write(0x12, 0x80, now);          // raster interrupt at line $80
@@ -20,9 +21,19 @@
 
 namespace siddump {
 
+// The PAL VIC-II (6569).
 inline constexpr std::uint32_t kLineCycles = 63;
 inline constexpr std::uint32_t kFrameLines = 312;
 inline constexpr std::uint32_t kFrameCycles = kLineCycles * kFrameLines;  // 19,656
+
+// A VIC-II's raster: cycles per line and lines per frame.
+struct VideoTiming {
+  std::uint32_t line_cycles = kLineCycles;
+  std::uint32_t lines = kFrameLines;
+  constexpr std::uint32_t frame_cycles() const { return line_cycles * lines; }
+};
+inline constexpr VideoTiming kPalVideo{kLineCycles, kFrameLines};  // 6569
+inline constexpr VideoTiming kNtscVideo{65, 263};                  // 6567R8: 17,095 a frame
 
 // A bad line: a raster line of the display window ($30-$F7) whose low three bits equal the
 // y-scroll of $D011, while the screen is on ($D011 bit 4). The VIC pulls BA low at cycle 12 of
@@ -35,6 +46,7 @@ inline constexpr std::uint32_t kBadLineCycles = 43;
 // The VIC-II as the machine's clock: raster line and raster interrupt.
 class Vic {
  public:
+  explicit Vic(VideoTiming timing = kPalVideo) : timing_(timing) {}
   std::uint8_t Read(unsigned reg, std::uint64_t now);
   // Returns whether the write may move the next raster interrupt or bad line.
   bool Write(unsigned reg, std::uint8_t value, std::uint64_t now);
@@ -47,19 +59,56 @@ class Vic {
   }
   std::uint64_t NextEvent(std::uint64_t now) const;
   void Update(std::uint64_t now);
-  static unsigned Line(std::uint64_t now) {
-    return static_cast<unsigned>(now / kLineCycles % kFrameLines);
+  unsigned Line(std::uint64_t now) const {
+    return static_cast<unsigned>(now / timing_.line_cycles % timing_.lines);
   }
   // The first bad line at or after `now` (one whose stolen cycles have not ended by then) and
   // after `after`: the cycle at which the VIC stops the CPU in it; kNever with the screen off.
-  std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const;
+  std::uint64_t NextBadLine(std::uint64_t now, std::uint64_t after) const {
+    if (bad_known_) {
+      // The answer holds, for the same `after` and the same $D011, from where it was found
+      // until its stolen cycles end.
+      if (after == bad_after_ && now >= bad_from_ && now < bad_until_) return bad_line_;
+      // The one after it, asked for once it is done, is most often 8 lines on.
+      if (after == bad_line_ && bad_row_ + 8 <= kLastBadLine) {
+        const std::uint64_t next = bad_line_ + 8 * std::uint64_t{timing_.line_cycles};
+        if (now >= bad_from_ && now < next + kBadLineCycles) {
+          Remember(now, after, next, bad_row_ + 8);
+          return next;
+        }
+      }
+    }
+    unsigned row = 0;
+    const std::uint64_t found = FindBadLine(now, after, row);
+    Remember(now, after, found, row);
+    return found;
+  }
 
  private:
+  static constexpr unsigned kFirstBadLine = 0x30, kLastBadLine = 0xF7;
+  // Also gives the bad line's line in the frame.
+  std::uint64_t FindBadLine(std::uint64_t now, std::uint64_t after, unsigned& row) const;
+  void Remember(std::uint64_t now, std::uint64_t after, std::uint64_t line, unsigned row) const {
+    bad_known_ = true;
+    bad_after_ = after;
+    bad_from_ = now;
+    bad_line_ = line;
+    bad_row_ = line == kNever ? kLastBadLine : row;
+    bad_until_ = line == kNever ? kNever : line + kBadLineCycles;
+  }
+  // NextBadLine's last answer (kNever with the screen off), found at bad_from_ for bad_after_,
+  // until a write to $D011.
+  mutable bool bad_known_ = false;
+  mutable std::uint64_t bad_after_ = 0, bad_from_ = 0, bad_line_ = kNever, bad_until_ = 0;
+  mutable unsigned bad_row_ = 0;
+
+  VideoTiming timing_;
   std::array<std::uint8_t, 0x40> regs_{};
   unsigned compare_ = 0;    // raster compare line, 9 bits
   std::uint8_t flags_ = 0;  // $D019 bits 0-3
   std::uint8_t mask_ = 0;   // $D01A bits 0-3
   std::uint64_t line_at_ = 0;
+  std::uint64_t compare_start_ = 0;  // the compare line's first start after last_, once found
   std::uint64_t last_ = 0;
 };
 

@@ -9,6 +9,7 @@
 // leave through the KERNAL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 const fs::path kSids = fs::path(TOVAREL_SHARED_DIR) / "sids";
 const fs::path kOracleCounts = ORACLE_COUNTS;
 const fs::path kOracleKernalCounts = ORACLE_KERNAL_COUNTS;
+const fs::path kOracleGateFrames = ORACLE_GATE_FRAMES;
 
 // Below this many gate-ons in the emulation, a tune has too few notes for a 5 % judgement.
 constexpr int kFewestGateOns = 20;
@@ -62,9 +64,7 @@ const std::map<std::string, std::string> kNotJudged = {
 // Tunes that our dump does not yet play as a C64 does, so that their counts are expected
 // outside the tolerance. A tune that comes within the tolerance fails here, so that it is
 // taken out of this set.
-// puggs_in_town: from 18 s on the real-time model's voice 2 control byte and voice 3
-// frequency go their own way (about 14 % more gate-ons than the emulation's).
-const std::set<std::string> kNotYetLikeC64 = {"puggs_in_town"};
+const std::set<std::string> kNotYetLikeC64 = {};
 
 struct Oracle {
   std::string tune;
@@ -154,6 +154,102 @@ INSTANTIATE_TEST_SUITE_P(Shared, GateOnsLikeC64, testing::ValuesIn(ReadOracle(kO
 INSTANTIATE_TEST_SUITE_P(SharedWithKernal, GateOnsLikeC64,
                          testing::ValuesIn(ReadOracle(kOracleKernalCounts)), kName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GateOnsLikeC64);
+
+// When the gate-ons come, for the tunes that the real-time model plays (and electronic_transfer
+// over 300 s, where a few cycles too many a timer period add up to frames): the emulation's
+// gate-ons with our KERNAL, frame by frame (tools/oracle --gate-frames, NTSC tunes on an NTSC
+// C64). At least 95 % of the emulation's gate-ons, and of ours, have a partner on the same
+// voice within one frame, the emulation's frames taken at the offset where most do (0 to 2
+// frames: its frame 0 lies one to two frames after the start).
+struct GateFrames {
+  std::string tune;
+  int seconds = 60;
+  int chip = 1;
+  std::vector<test::GateOnAt> c64;
+};
+
+void PrintTo(const GateFrames& g, std::ostream* os) {
+  *os << g.tune << " chip " << g.chip << ", " << g.seconds << " s";
+}
+
+// A header line, then tune, seconds, chip, frame and voice (1-3), tab-separated, grouped by
+// tune, seconds and chip.
+std::vector<GateFrames> ReadGateFrames(const fs::path& path) {
+  std::vector<GateFrames> groups;
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line) || line != "tune\tseconds\tchip\tframe\tvoice") return groups;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    GateFrames row;
+    test::GateOnAt at;
+    if (!(fields >> row.tune >> row.seconds >> row.chip >> at.frame >> at.voice) || at.voice < 1 ||
+        at.voice > 3) {
+      return {};  // GateOnsWhenTheC64Plays.Present says so
+    }
+    --at.voice;
+    if (groups.empty() || groups.back().tune != row.tune || groups.back().chip != row.chip ||
+        groups.back().seconds != row.seconds) {
+      groups.push_back(row);
+    }
+    groups.back().c64.push_back(at);
+  }
+  return groups;
+}
+
+// Pairs of gate-ons on the same voice at most one frame apart, each used once, with `ours`
+// frames `shift` later than the emulation's.
+int Paired(const std::vector<test::GateOnAt>& c64, const std::vector<test::GateOnAt>& ours,
+           int shift) {
+  std::vector<bool> used(ours.size(), false);
+  int paired = 0;
+  std::size_t from = 0;
+  for (const test::GateOnAt& g : c64) {
+    while (from < ours.size() && ours[from].frame - shift < g.frame - 1) ++from;
+    for (std::size_t i = from; i < ours.size() && ours[i].frame - shift <= g.frame + 1; ++i) {
+      if (!used[i] && ours[i].voice == g.voice) {
+        used[i] = true;
+        ++paired;
+        break;
+      }
+    }
+  }
+  return paired;
+}
+
+class GateOnsWhenTheC64Plays : public testing::TestWithParam<GateFrames> {};
+
+TEST_P(GateOnsWhenTheC64Plays, WithinOneFrame) {
+  const GateFrames& c64 = GetParam();
+  const fs::path sid = kSids / (c64.tune + ".sid");
+  if (!fs::exists(sid)) GTEST_SKIP() << "no " << sid;
+  const std::string seconds = "-t" + std::to_string(c64.seconds);
+  const std::string chip = "-k" + std::to_string(c64.chip);
+  const test::DumpResult r = test::Dump({sid.string(), "-a0", seconds, chip});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string error;
+  const auto ours = test::GateOnFrames(r.out, &error);
+  ASSERT_TRUE(ours) << error;
+  int best = 0;
+  for (int shift = 0; shift <= 2; ++shift) best = std::max(best, Paired(c64.c64, *ours, shift));
+  const double c64_share = static_cast<double>(best) / static_cast<double>(c64.c64.size());
+  const double our_share = static_cast<double>(best) / static_cast<double>(ours->size());
+  EXPECT_GE(c64_share, 0.95) << best << " of the C64's " << c64.c64.size() << " gate-ons";
+  EXPECT_GE(our_share, 0.95) << best << " of our " << ours->size() << " gate-ons";
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedWithKernal, GateOnsWhenTheC64Plays,
+                         testing::ValuesIn(ReadGateFrames(kOracleGateFrames)),
+                         [](const testing::TestParamInfo<GateFrames>& info) {
+                           return info.param.tune + "_chip" + std::to_string(info.param.chip) +
+                                  "_" + std::to_string(info.param.seconds) + "s";
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GateOnsWhenTheC64Plays);
+
+TEST(GateOnsWhenTheC64Plays, Present) {
+  if (!fs::is_directory(kSids)) GTEST_SKIP() << "no shared tunes in " << kSids;
+  EXPECT_FALSE(ReadGateFrames(kOracleGateFrames).empty()) << kOracleGateFrames;
+}
 
 TEST(GateOnsLikeC64Counts, Present) {
   if (!fs::is_directory(kSids)) GTEST_SKIP() << "no shared tunes in " << kSids;

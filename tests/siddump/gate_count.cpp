@@ -30,8 +30,9 @@ void Fail(std::string* error, std::size_t line, std::string_view why) {
 
 }  // namespace
 
-std::optional<GateOns> CountGateOns(std::string_view table, std::string* error) {
-  GateOns count;
+std::optional<std::vector<GateOnAt>> GateOnFrames(std::string_view table, std::string* error) {
+  std::vector<GateOnAt> found;
+  int frame = -1;
   std::array<int, 3> before{};
   int headings = 0;
   std::size_t number = 0;
@@ -55,6 +56,7 @@ std::optional<GateOns> CountGateOns(std::string_view table, std::string* error) 
       Fail(error, number, "not a table line");
       return std::nullopt;
     }
+    ++frame;
     for (std::size_t v = 0; v < 3; ++v) {
       const std::string_view field = line.substr(kControl + kVoiceBlock * v, 2);
       int now = before[v];
@@ -67,7 +69,7 @@ std::optional<GateOns> CountGateOns(std::string_view table, std::string* error) 
         }
         now = high * 16 + low;
       }
-      if (Sounding(now) && !Sounding(before[v])) ++count.voice[v];
+      if (Sounding(now) && !Sounding(before[v])) found.push_back({frame, static_cast<int>(v)});
       before[v] = now;
     }
   }
@@ -75,6 +77,14 @@ std::optional<GateOns> CountGateOns(std::string_view table, std::string* error) 
     Fail(error, number, "no heading lines");
     return std::nullopt;
   }
+  return found;
+}
+
+std::optional<GateOns> CountGateOns(std::string_view table, std::string* error) {
+  const auto found = GateOnFrames(table, error);
+  if (!found) return std::nullopt;
+  GateOns count;
+  for (const GateOnAt& g : *found) ++count.voice[static_cast<std::size_t>(g.voice)];
   return count;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace siddump::test {
 
@@ -23,6 +24,15 @@ struct GateOns {
 // separator lines. Without -l every frame has a line, so this counts per frame.
 // Returns nothing, with `error` saying why, when a line is not a table line.
 std::optional<GateOns> CountGateOns(std::string_view table, std::string* error = nullptr);
+
+// The same gate-ons one by one: the table line's frame, counted from 0 at the first line, and
+// the voice, 0-2.
+struct GateOnAt {
+  int frame = 0;
+  int voice = 0;
+};
+std::optional<std::vector<GateOnAt>> GateOnFrames(std::string_view table,
+                                                  std::string* error = nullptr);
 
 }  // namespace siddump::test
 

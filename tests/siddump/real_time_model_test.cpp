@@ -376,6 +376,107 @@ TEST(C64, BadLinesStopTheCpu) {
   }
 }
 
+// The CPU stops at its first read from the VIC's stop cycle of a bad line on (cycle 3,225 for
+// line $33, the first bad line with y-scroll 3) and goes on when the VIC is done, 43 cycles
+// after the stop: a read in the stop cycle or after it comes that much later, and writes
+// before the first such read go out in their time, so an instruction that writes from the
+// stop cycle to its end loses one cycle less for each such write. A program from cycle 0
+// places an instruction at a known cycle, and LDA $DC04 after it (CIA 1 timer A, counting
+// since the start) tells, screen on against screen off, how much later it came.
+TEST(C64, BadLineStopsTheCpuAtItsFirstReadFromTheStopCycle) {
+  struct Case {
+    const char* name;
+    Bytes code;        // after the delay loops, which end at cycle 3,219
+    unsigned delayed;  // cycles by which the LDA $DC04 after it reads later with the screen on
+  };
+  const Bytes kNop = {0xEA};          // 2 cycles
+  const Bytes kBitZp = {0x24, 0x02};  // 3 cycles
+  const Bytes kStaZp = {0x85, 0x04};  // 3 cycles, the write in the last
+  const Bytes kIncZp = {0xE6, 0x04};  // 5 cycles, the writes in the last two
+  const Case cases[] = {
+      {"LDA from 3,221: reads in 3,224, before the stop", kNop, 0},
+      {"LDA from 3,222: reads in the stop cycle", kBitZp, 43},
+      {"LDA from 3,224: reads after the stop", Cat({kNop, kBitZp}), 43},
+      {"STA from 3,223: writes in the stop cycle, the next fetch waits", Cat({kNop, kNop, kStaZp}),
+       42},
+      {"INC from 3,222: writes in the stop cycle and the next", Cat({kBitZp, kIncZp}), 41},
+      {"INC from 3,221: its second write in the stop cycle", Cat({kNop, kIncZp}), 42},
+      {"INC from 3,223: reads in the stop cycle, then writes", Cat({kNop, kNop, kIncZp}), 43},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint8_t read[2] = {};
+    for (const std::uint8_t control : {0x0B, 0x1B}) {  // screen off, screen on (y-scroll 3)
+      Tune t;
+      const Bytes delay = {0xA2, 0x00, 0xCA, 0xD0, 0xFD};  // LDX #0; DEX; BNE: 1,281 cycles
+      const Bytes main = Cat({Sta(0xD011, control),
+                              delay,
+                              delay,
+                              {0xA2, 130, 0xCA, 0xD0, 0xFD},
+                              c.code,
+                              {0xAD, 0x04, 0xDC, 0x85, 0x03}});  // LDA $DC04; STA $03
+      const auto c64 = Place({main, {}}, t);
+      c64->RunTo(4000);
+      read[control == 0x1B] = c64->cpu().mem[0x03];
+    }
+    EXPECT_EQ(unsigned{static_cast<std::uint8_t>(read[0] - read[1])}, c.delayed);
+  }
+}
+
+// A tune whose interrupt handler loads its CIA 1 timer again (latch 3,915, force load) has
+// periods of the latch plus the handler's latency, which bad lines and NMIs lengthen now and
+// then: over minutes the periods add up to the cycles the C64 spends, or the tune drifts. The
+// handler counts its calls in $D400/$D401; the counts from 60 s to 300 s (frames 2,999 to
+// 14,999) are a C64's as libsidplayfp 2.4 plays the same tune with our KERNAL stand-in
+// (tools/oracle --kernal=siddump --frames), within one for its sampling of the frames.
+TEST(C64, TimerLoadedByTheHandlerKeepsTheC64sTime) {
+  struct Case {
+    const char* name;
+    std::uint8_t control;  // $D011
+    bool nmi;              // CIA 2 timer A raises NMI every 3,513 cycles, its handler is short
+    int calls;
+  };
+  const Case cases[] = {
+      {"screen off", 0x0B, false, 59'027},
+      {"screen on, bad lines", 0x1B, false, 58'839},
+      {"screen on, NMIs", 0x1B, true, 58'785},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes init = Cat({kSei, Sta(0xD011, c.control), Sta(0x0314, 0x00), Sta(0x0315, 0x11),
+                      Sta(0xDC04, 0x4B), Sta(0xDC05, 0x0F), Sta(0xDC0E, 0x11), Sta(0xDC0D, 0x81)});
+    if (c.nmi) {
+      init = Cat({init, Sta(0x0318, 0x00), Sta(0x0319, 0x12), Sta(0xDD04, 0xB8), Sta(0xDD05, 0x0D),
+                  Sta(0xDD0D, 0x81), Sta(0xDD0E, 0x11)});
+    }
+    init = Cat({init, kCli, {0x60}});  // RTS into the idle loop
+    init.resize(0x100, 0xEA);
+    const Bytes irq = Cat({{0xE6, 0xF0, 0xD0, 0x02, 0xE6, 0xF1},  // INC $F0; BNE +2; INC $F1
+                           {0xA5, 0xF0, 0x8D, 0x00, 0xD4, 0xA5, 0xF1, 0x8D, 0x01, 0xD4},
+                           Sta(0xDC04, 0x4B),
+                           Sta(0xDC05, 0x0F),
+                           Sta(0xDC0E, 0x11),
+                           {0x4C, 0x7E, 0xEA}});  // JMP $EA7E
+    // PHA; LDA $F2; EOR #$0F; STA $F2; STA $D418; LDA $DD0D; PLA; RTI
+    const Bytes nmi = {0x48, 0xA5, 0xF2, 0x49, 0x0F, 0x85, 0xF2, 0x8D,
+                       0x18, 0xD4, 0xAD, 0x0D, 0xDD, 0x68, 0x40};
+    Bytes code = Cat({init, irq});
+    code.resize(0x200, 0xEA);
+    code = Cat({code, nmi});
+    const Tune t = ProgramTune(code);
+    const auto c64 = std::make_unique<RealTimeModel>(t);
+    c64->Start(0, false);
+    int at_60s = 0;
+    for (int frame = 0; frame < 15'000; ++frame) {
+      c64->RunFrame();
+      if (frame == 2'999) at_60s = c64->sid().voice[0].freq;
+    }
+    // Fewer than 65,536 calls in the 240 s: the 16-bit count's difference is theirs.
+    const int calls = (c64->sid().voice[0].freq - at_60s + 0x10000) % 0x10000;
+    EXPECT_NEAR(calls, c.calls, 1);
+  }
+}
+
 TEST(C64, IdleTimeIsSkippedAndNotCounted) {
   Tune t;
   const auto c64 = Place({Cat({kSei}), {}}, t);
@@ -398,7 +499,9 @@ struct DriverCase {
   Bytes init;           // at $1000; play at $1040 counts its calls in voice 1's frequency
   std::vector<std::string> args;
   const char* line3;
-  const char* last_freq;  // voice 1's frequency on the 50th line
+  const char* last_freq;       // voice 1's frequency on the 50th line
+  std::uint16_t flags = 0x04;  // the header's flags: bits 2-3 the clock, 1 PAL, 2 NTSC
+  Bytes play_tail = {};        // the play routine's code after the count, before its RTS
 };
 
 void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
@@ -411,8 +514,11 @@ TEST_P(Driver, PlayCallsFollowTheTunesTiming) {
   code.push_back(0x60);
   code.resize(0x40, 0xEA);
   // INC $02; LDA $02; STA $D400; RTS (SID registers read back as 0, so the count is in RAM)
-  code.insert(code.end(), {0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x00, 0xD4, 0x60});
+  code.insert(code.end(), {0xE6, 0x02, 0xA5, 0x02, 0x8D, 0x00, 0xD4});
+  code.insert(code.end(), c.play_tail.begin(), c.play_tail.end());
+  code.push_back(0x60);
   Bytes file = test::MakePsid(0x1000, 0x1000, 0x1040, code);
+  test::SetBe16(file, psid::kFlags, c.flags);
   test::SetBe16(file, psid::kSpeed, static_cast<std::uint16_t>(c.speed >> 16));
   test::SetBe16(file, psid::kSpeed + 2, static_cast<std::uint16_t>(c.speed));
   const test::TempFile f(file);
@@ -467,7 +573,62 @@ INSTANTIATE_TEST_SUITE_P(
                    kTimer25Hz,
                    {"-r0"},
                    "Calling playroutine for 50 frames, starting from frame 0",
-                   "0032"}),
+                   "0032"},
+        // Timer A at $0FFF (4,096 cycles a period) and a play routine of about 6,440: the
+        // driver acknowledges CIA 1 after the play routine, so the underflow that comes while it
+        // runs is lost and a call follows every second underflow. The first underflow comes
+        // after the KERNAL's period (16,422 cycles), the 50th line at cycle 19,656 x 51: 121
+        // calls (libsidplayfp plays 120 by its sample of that line; 1,079 in the next 450 lines,
+        // as ours).
+        DriverCase{"CiaPlayLongerThanThePeriod",
+                   1,
+                   {0xA9, 0xFF, 0x8D, 0x04, 0xDC, 0xA9, 0x0F, 0x8D, 0x05, 0xDC},
+                   {},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
+                   "play on CIA 1 timer A interrupts",
+                   "0079",
+                   0x04,
+                   // LDY #5; LDX #0; DEX; BNE *-1; DEY; BNE *-6
+                   {0xA0, 0x05, 0xA2, 0x00, 0xCA, 0xD0, 0xFD, 0x88, 0xD0, 0xF8}},
+        // A tune for NTSC runs on an NTSC C64, in real time by default: its raster interrupt
+        // comes every 17,095 cycles (263 lines of 65), the first at the start of the second
+        // frame, and a table line is a 50th of a second of 1,022,727 cycles, so the 50th line
+        // ends at cycle 1,022,727 x 51 / 50 = 1,043,181: 61 calls.
+        DriverCase{"VbiNtsc",
+                   0,
+                   {},
+                   {},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time NTSC C64: "
+                   "play from a raster interrupt",
+                   "003D",
+                   0x08},
+        // Called once a line as the long-standing program calls every tune.
+        DriverCase{"VbiNtscForcedPerFrame",
+                   0,
+                   {},
+                   {"-r0"},
+                   "Calling playroutine for 50 frames, starting from frame 0",
+                   "0032",
+                   0x08},
+        // The KERNAL's NTSC timer, $4295: an underflow every 17,046 cycles from power-on, 61
+        // by cycle 1,043,181.
+        DriverCase{"Cia60HzNtsc",
+                   1,
+                   {},
+                   {},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time NTSC C64: "
+                   "play on CIA 1 timer A interrupts",
+                   "003D",
+                   0x08},
+        // PAL and NTSC both: a PAL C64.
+        DriverCase{"VbiPalAndNtsc",
+                   0,
+                   {},
+                   {"-r1"},
+                   "Calling playroutine for 50 frames, starting from frame 0, real-time PAL C64: "
+                   "play from a raster interrupt",
+                   "0032",
+                   0x0C}),
     [](const testing::TestParamInfo<DriverCase>& info) { return info.param.name; });
 
 // A JAM while our driver runs a PSID's init is named as one in init, as in the per-frame model.

@@ -138,7 +138,8 @@ TEST_P(ReferenceTable, SameLines) {
     sid = patched->path();
   }
   // The reference calls the play routine once a frame, whatever the tune asks for; the tunes
-  // that by default run on the real-time machine are compared in that model (-r0).
+  // that by default run on the real-time machine (an NTSC tune's on an NTSC C64) are compared
+  // in that model (-r0).
   std::vector<std::string> args = t.args;
   int chips = 1;
   std::string header_warnings;  // ours alone: the reference does not check the header
@@ -146,7 +147,7 @@ TEST_P(ReferenceTable, SameLines) {
     std::ifstream in(sid, std::ios::binary);
     const test::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Tune tune = ParseTune(bytes);
-    if (tune.rsid || tune.play == 0 || tune.cia_timed(1)) args.push_back("-r0");
+    if (tune.rsid || tune.play == 0 || tune.cia_timed(1) || tune.ntsc()) args.push_back("-r0");
     chips = tune.chips.count;
     for (const std::string& line : HeaderWarnings(tune))
       header_warnings += "Warning: " + line + "\n";

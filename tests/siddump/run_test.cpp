@@ -44,9 +44,10 @@ constexpr std::string_view kUsage =
     "          (0-180000; -n alone or 0: none)\n"
     "-o<n>     old-note sticky factor, 1-255, default 1 (higher shows vibrato as slides)\n"
     "-p<n>     draw every p-th separator with '=', 0-65535, default 0 (none)\n"
-    "-r<n>     run model: -r1 a PAL C64 in real time (CIA, VIC and interrupts),\n"
-    "          -r0 init and play called directly, play once a frame; by default real\n"
-    "          time for RSID tunes, CIA-timed songs and play address 0\n"
+    "-r<n>     run model: -r1 a C64 in real time (CIA, VIC and interrupts), NTSC for\n"
+    "          a tune whose header names NTSC alone, else PAL; -r0 init and play\n"
+    "          called directly, play once a frame; by default real time for RSID\n"
+    "          tunes, CIA-timed songs, play address 0 and NTSC tunes\n"
     "-s        show the time as M:SS.FF instead of the frame number\n"
     "-t<n>     seconds to dump, 1-3600, default 60 (50 frames a second)\n"
     "-z        add the CPU cycles and raster lines (PAL) of each frame: per frame, the\n"
@@ -60,7 +61,8 @@ constexpr std::string_view kUsage =
     "The real-time C64 has CIA 1 and 2 (with the chips' own timer and interrupt delays),\n"
     "the VIC-II's raster and its interrupt, $01 banking and a KERNAL stand-in of our own\n"
     "(interrupt entry and exit, vectors), no ROM images.\n"
-    "The VIC-II's bad lines stop the CPU for 43 cycles; sprite fetches are left out.\n";
+    "The VIC-II's bad lines stop the CPU at its first read from their cycle 12 to\n"
+    "cycle 55 (40 to 43 cycles); sprite fetches are left out.\n";
 
 TEST(Run, PreambleAndSubtune) {
   // init at $1000: STA $D400 (the sub-tune as frequency), LDA #$0F, STA $D418, RTS; play: RTS

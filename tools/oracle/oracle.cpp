@@ -2,7 +2,7 @@
 // tovarel-oracle: what a full C64 emulation plays, counted as the dump table counts it.
 //
 // Runs each tune in libsidplayfp (reSIDfp, no ROM images) through its public API only, takes
-// the registers of every SID chip the tune declares once per video frame, and counts gate-ons
+// the registers of every SID chip the tune declares once per frame, and counts gate-ons
 // per chip and voice by the dump table's reset rule. A development tool for checking our dump; not
 // part of the product.
 //
@@ -59,18 +59,22 @@ constexpr int kPhaseBins = 80;
 
 const char kUsage[] =
     "usage: tovarel-oracle [--song=N] [--seconds=S] [--clock=pal|tune] [--count=dump|real]\n"
-    "                      [--power-on-delay=N] [--frames [--chip=N]] TUNE.sid|FOLDER...\n"
-    "  Counts gate-ons per voice of every SID chip, once per video frame, as a full C64\n"
+    "                      [--power-on-delay=N] [--kernal=FILE|siddump]\n"
+    "                      [--frames [--chip=N] | --gate-frames] TUNE.sid|FOLDER...\n"
+    "  Counts gate-ons per voice of every SID chip, once per frame, as a full C64\n"
     "  emulation (libsidplayfp, reSIDfp) plays song N (default 1) for S seconds (default 60).\n"
     "  Prints TSV: tune, chip (1-3), gate_ons, voice1, voice2, voice3, a line per chip the\n"
     "  tune declares. A folder stands for its .sid files.\n"
     "  --clock=pal (default): a PAL C64 for every tune, the machine our dump models.\n"
     "  --clock=tune: the clock the tune asks for (NTSC tunes on an NTSC C64).\n"
-    "  --count=dump (default): S x 50 frames (S x 60 on NTSC), as the dump's -t counts them.\n"
+    "  --count=dump (default): S x 50 frames, as the dump's -t counts them: video frames of\n"
+    "    a PAL C64, 50ths of a second of an NTSC C64 (the dump's table lines there).\n"
     "  --count=real: the frames in S seconds of the machine's time (3007 in 60 s of PAL).\n"
     "  --frames: for one tune, one line per frame: frame, time of the sample in ms, the three\n"
     "  control bytes (a '+' marks a gate-on) and the 25 registers in hex, of chip N of\n"
     "  --chip=N (1-3, default 1).\n"
+    "  --gate-frames: one line per gate-on instead: tune, seconds, chip, frame, voice (1-3),\n"
+    "    for every chip the tune declares.\n"
     "  --power-on-delay=N: cycles / 100 run before init, 0-8191 (default 0).\n"
     "  --kernal=FILE: an 8 KB KERNAL image for the library instead of its own stand-in;\n"
     "    --kernal=siddump: the one siddump's real-time C64 uses (its interrupt entry and\n"
@@ -82,7 +86,8 @@ struct Options {
   bool tune_clock = false;
   bool real_time = false;
   bool frames = false;
-  unsigned chip = 1;  // whose registers --frames prints
+  bool gate_frames = false;  // a line per gate-on
+  unsigned chip = 1;         // whose registers --frames prints
   unsigned power_on_delay = 0;
   std::vector<std::uint8_t> kernal;  // an 8 KB KERNAL image for the library, or none
   std::vector<fs::path> tunes;
@@ -159,6 +164,8 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       o.tune_clock = true;
     } else if (arg == "--frames") {
       o.frames = true;
+    } else if (arg == "--gate-frames") {
+      o.gate_frames = true;
     } else if (arg.starts_with("--chip=")) {
       const auto n = value("--chip=");
       if (!n || *n < 1 || *n > kMaxChips) return std::nullopt;
@@ -225,9 +232,12 @@ std::optional<Played> Play(const fs::path& path, const Options& o, std::string& 
   Played played;
   played.chips = std::clamp(tune.getInfo()->sidChips(), 1, kMaxChips);
   const double clock = ntsc ? kNtscClock : kPalClock;
-  const double frame_cycles = ntsc ? kNtscFrameCycles : kPalFrameCycles;
-  played.machine.frames = o.real_time ? static_cast<unsigned>(o.seconds * clock / frame_cycles)
-                                      : o.seconds * (ntsc ? 60 : 50);
+  // The dump's table keeps 50 lines to a second: on NTSC a line is a 50th of a second, not
+  // a video frame.
+  const double frame_cycles =
+      !ntsc ? kPalFrameCycles : (o.real_time ? kNtscFrameCycles : kNtscClock / 50);
+  played.machine.frames =
+      o.real_time ? static_cast<unsigned>(o.seconds * clock / frame_cycles) : o.seconds * 50;
   played.machine.frame_ms = frame_cycles / clock * 1000.0;
   const double end_ms = (played.machine.frames + 1) * played.machine.frame_ms + kLookBackMs;
   played.observations.push_back({});  // the chips' state before anything ran
@@ -348,6 +358,20 @@ Count CountGateOns(const std::vector<const Observation*>& frames, int chip, std:
   return count;
 }
 
+// A line per gate-on of chip `chip`: `prefix`, the frame and the voice (1-3).
+void PrintGateFrames(const std::vector<const Observation*>& frames, int chip,
+                     const std::string& prefix) {
+  Registers before{};
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const Registers& now = frames[f]->chips[static_cast<std::size_t>(chip)];
+    for (int v = 0; v < kVoices; ++v) {
+      const std::size_t at = static_cast<std::size_t>(kControl + kVoiceStride * v);
+      if (GateOn(before[at], now[at])) std::cout << prefix << '\t' << f << '\t' << v + 1 << '\n';
+    }
+    before = now;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -357,7 +381,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  if (options->frames) {
+  if (options->gate_frames) {
+    std::cout << "tune\tseconds\tchip\tframe\tvoice\n";
+  } else if (options->frames) {
     std::cout << "frame\tms\tctrl1\tctrl2\tctrl3\tD400-D418\n";
   } else {
     std::cout << "tune\tchip\tgate_ons\tvoice1\tvoice2\tvoice3\n";
@@ -372,6 +398,14 @@ int main(int argc, char** argv) {
     }
     if (!played->stopped.empty()) std::cerr << path.string() << ": " << played->stopped << '\n';
     const auto frames = Frames(*played);
+    if (options->gate_frames) {
+      for (int chip = 0; chip < played->chips; ++chip) {
+        PrintGateFrames(frames, chip,
+                        path.stem().string() + '\t' + std::to_string(options->seconds) + '\t' +
+                            std::to_string(chip + 1));
+      }
+      continue;
+    }
     if (options->frames) {
       if (static_cast<int>(options->chip) > played->chips) {
         std::cerr << path.string() << ": the tune has no SID chip " << options->chip << '\n';
