@@ -4,6 +4,8 @@
 #ifndef SIDDUMP_MESSAGES_H_
 #define SIDDUMP_MESSAGES_H_
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace siddump::msg {
@@ -66,11 +68,6 @@ inline constexpr std::string_view kJamInPlay = "CPU jammed in playroutine: ";
 // A BRK that no vector of the tune's own handles; + "$" and 4 hex digits of its address.
 inline constexpr std::string_view kBrkInInit = "CPU executed BRK in init at ";
 inline constexpr std::string_view kBrkInPlay = "CPU executed BRK in playroutine at ";
-// The same after frames of output, the tune's end: a warning, and the table ends before the
-// frame. "CPU executed BRK in playroutine at $800C in frame 663; the table ends there": address
-// and frame number around these.
-inline constexpr std::string_view kBrkEndsA = " in frame ";
-inline constexpr std::string_view kBrkEndsB = "; the table ends there";
 // Real time: our driver's play call has not returned; play address, frames and pc follow.
 inline constexpr std::string_view kPlayNotReturned =
     "CPU executed abnormally high amount of instructions in playroutine, exiting: the call of ";
@@ -81,20 +78,6 @@ inline constexpr std::string_view kCpuBudget =
 inline constexpr std::string_view kBasicTune =
     "the tune is a BASIC program (RSID with the BASIC flag), which needs the C64's BASIC "
     "interpreter; it cannot be played here";
-// "song 5 is beyond the tune's 3 songs, playing it anyway": number, count around these.
-inline constexpr std::string_view kSongBeyondA = "song ";
-inline constexpr std::string_view kSongBeyondB = " is beyond the tune's ";
-inline constexpr std::string_view kSongBeyondC = " songs, playing it anyway";
-
-// The SID chips. "the tune declares 2 SID chips; there is no chip 3": count, chip around these.
-inline constexpr std::string_view kNoSuchChipA = "the tune declares ";
-inline constexpr std::string_view kNoSuchChipB = " SID chip";  // + "s" for more than one
-inline constexpr std::string_view kNoSuchChipC = "; there is no chip ";
-// "the tune has 3 SID chips; the table shows chip 1 of 3 (-k<n> shows chip n)".
-inline constexpr std::string_view kFirstChipOnlyA = "the tune has ";
-inline constexpr std::string_view kFirstChipOnlyB = " SID chips; the table shows chip 1 of ";
-inline constexpr std::string_view kFirstChipOnlyC = " (-k<n> shows chip n)";
-
 // Options and output.
 inline constexpr std::string_view kCalibrationNote =
     "calibration note beyond B-7 ($DF), keeping the built-in note table";
@@ -150,6 +133,29 @@ inline constexpr std::string_view kUsage =
     "(interrupt entry and exit, vectors), no ROM images.\n"
     "The VIC-II's bad lines stop the CPU at its first read from their cycle 12 to\n"
     "cycle 55 (40 to 43 cycles); sprite fetches are left out.\n";
+
+// Whole messages, each from one format.
+// "CPU executed BRK in playroutine at $800C in frame 663; the table ends there": the tune's end
+// after frames of output, a warning; the table ends before the frame.
+inline std::string BrkEndsText(const std::string& address, std::uint64_t frame) {
+  return std::string(kBrkInPlay) + address + " in frame " + std::to_string(frame) +
+         "; the table ends there";
+}
+// "song 5 is beyond the tune's 3 songs, playing it anyway".
+inline std::string SongBeyondText(int song, int songs) {
+  return "song " + std::to_string(song) + " is beyond the tune's " + std::to_string(songs) +
+         " songs, playing it anyway";
+}
+// "the tune declares 2 SID chips; there is no chip 3".
+inline std::string NoSuchChipText(int chips, int chip) {
+  return "the tune declares " + std::to_string(chips) + (chips > 1 ? " SID chips" : " SID chip") +
+         "; there is no chip " + std::to_string(chip);
+}
+// "the tune has 3 SID chips; the table shows chip 1 of 3 (-k<n> shows chip n)".
+inline std::string FirstChipOnlyText(int chips) {
+  return "the tune has " + std::to_string(chips) + " SID chips; the table shows chip 1 of " +
+         std::to_string(chips) + " (-k<n> shows chip n)";
+}
 
 }  // namespace siddump::msg
 

@@ -74,8 +74,7 @@ void Preamble(Writer& w, const Tune& tune, const Options& o, std::uint16_t middl
 // notes are done), which keeps the table so far and says where it ended.
 void BrkInPlay(std::uint16_t pc, std::uint64_t frame, Output& err) {
   if (frame == 0) throw Error(std::string(msg::kBrkInPlay) + "$" + Hex4(pc));
-  Warn(err, std::string(msg::kBrkInPlay) + '$' + Hex4(pc) + std::string(msg::kBrkEndsA) +
-                std::to_string(frame) + std::string(msg::kBrkEndsB));
+  Warn(err, msg::BrkEndsText('$' + Hex4(pc), frame));
 }
 
 // Line 3's words for the real-time machine: which C64 (PAL, or NTSC for a tune written for
@@ -195,24 +194,18 @@ int Dump(const Options& o, Output& out, Output& err) {
   if (tune.basic_program()) throw Error(std::string(msg::kBasicTune));
   const int chips = tune.chips.count;
   if (o.chip > static_cast<std::uint32_t>(chips)) {
-    throw Error(std::string(msg::kNoSuchChipA) + std::to_string(chips) +
-                std::string(msg::kNoSuchChipB) + (chips > 1 ? "s" : "") +
-                std::string(msg::kNoSuchChipC) + std::to_string(o.chip));
+    throw Error(msg::NoSuchChipText(chips, o.chip));
   }
   Chip chip;
   if (o.chip > 1) {
     chip.index = static_cast<int>(o.chip) - 1;
     chip.address = tune.chips.address[static_cast<std::size_t>(chip.index)];
   } else if (o.chip == 0 && chips > 1) {
-    Warn(err, std::string(msg::kFirstChipOnlyA) + std::to_string(chips) +
-                  std::string(msg::kFirstChipOnlyB) + std::to_string(chips) +
-                  std::string(msg::kFirstChipOnlyC));
+    Warn(err, msg::FirstChipOnlyText(chips));
   }
   const std::uint32_t song = (o.subtune & 0xFF) + 1;
   if (song > tune.songs) {
-    Warn(err, std::string(msg::kSongBeyondA) + std::to_string(song) +
-                  std::string(msg::kSongBeyondB) + std::to_string(tune.songs) +
-                  std::string(msg::kSongBeyondC));
+    Warn(err, msg::SongBeyondText(static_cast<int>(song), static_cast<int>(tune.songs)));
   }
   const bool cia_timed = tune.cia_timed(song);
   // A tune written for NTSC plays at its speed only on an NTSC C64: 60 frames a second, a

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "common/table_layout.h"
 #include "siddump/gate_watch.h"
+#include "siddump/vic.h"
 
 namespace siddump {
 namespace {
@@ -28,8 +30,9 @@ constexpr const char* kFilterTypes[8] = {"Off", "Low", "Bnd", "L+B", "Hi ", "L+H
 // shown are written over it, at their fixed places.
 constexpr std::string_view kVoiceDots = "....  ... ..  .. .... ... | ";
 constexpr std::string_view kFilterDots = ".... .. ... . ";
-constexpr std::size_t kVoiceWidth = 28;
-constexpr std::size_t kBodyWidth = 3 * kVoiceWidth + 14;
+namespace layout = tovarel::table_layout;
+constexpr std::size_t kVoiceWidth = layout::kVoiceWidth;
+constexpr std::size_t kBodyWidth = layout::kLineWidth - layout::kFirstVoice - 1;  // to the last '|'
 static_assert(kVoiceDots.size() == kVoiceWidth && kFilterDots.size() == kBodyWidth - 84);
 constexpr std::array<char, kBodyWidth> kBodyDots = [] {
   std::array<char, kBodyWidth> body{};
@@ -38,7 +41,10 @@ constexpr std::array<char, kBodyWidth> kBodyDots = [] {
   return body;
 }();
 // Places within a voice block and within the filter fields.
-constexpr std::size_t kFreqAt = 0, kNoteAt = 5, kControlAt = 14, kAdsrAt = 17, kPulseAt = 22;
+constexpr std::size_t kFreqAt = layout::kFrequency, kNoteAt = layout::kNoteOpen,
+                      kControlAt = layout::kControl, kAdsrAt = layout::kAttackDecay,
+                      kPulseAt = layout::kPulse;
+static_assert(kBodyWidth == 3 * kVoiceWidth + 14);
 constexpr std::size_t kCutoffAt = 0, kResonanceAt = 5, kTypeAt = 8, kVolumeAt = 12;
 
 // Two upper-case hex digits for every byte value.
@@ -223,13 +229,15 @@ void TablePrinter::Frame(const SidRegisters& regs, std::uint32_t cycles, unsigne
       filter[kVolumeAt] = kHexDigits[regs.mode & 15];
     p = body + kBodyWidth;
     if (cycles_column_) {
-      // Raster lines of 63 cycles, and the same with a bad line (40 cycles lost) every 8 lines.
+      // Raster lines of a PAL C64, and the same with a bad line (40 cycles lost) every 8 lines,
+      // as the column has always counted them.
+      constexpr std::uint32_t kLine = kLineCycles, kBadLineLoss = 40, kEight = 8 * kLine;
       p = Put(p, "| ");
       p = Dec(p, cycles, 4);
       *p++ = ' ';
-      p = Hex(p, (cycles + 62) / 63, 2);
+      p = Hex(p, (cycles + kLine - 1) / kLine, 2);
       *p++ = ' ';
-      p = Hex(p, ((cycles + 503) / 504 * 40 + cycles + 62) / 63, 2);
+      p = Hex(p, ((cycles + kEight - 1) / kEight * kBadLineLoss + cycles + kLine - 1) / kLine, 2);
       *p++ = ' ';
     }
     p = Put(p, "|\n");

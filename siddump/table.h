@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/table_layout.h"
 #include "siddump/notes.h"
 #include "siddump/options.h"
 #include "siddump/sid_registers.h"
@@ -19,8 +20,8 @@
 
 namespace siddump {
 
-inline constexpr std::size_t kLineWidth = 109;
-inline constexpr std::size_t kCyclesWidth = 13;  // "| CCCC RR BB " before the final '|'
+inline constexpr std::size_t kLineWidth = tovarel::table_layout::kLineWidth;
+inline constexpr std::size_t kCyclesWidth = tovarel::table_layout::kCyclesWidth;
 
 class TablePrinter {
  public:

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "siddump/real_time_model.h"
+#include "siddump/vic.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ constexpr int kControl = 4;          // $D404 + 7 × voice
 constexpr int kVoiceStride = 7;
 
 // Frame lengths in cycles and the machines' clocks in Hz.
-constexpr double kPalFrameCycles = 312 * 63;
+constexpr double kPalFrameCycles = siddump::kPalVideo.frame_cycles();
 constexpr double kPalClock = 985248.6;
-constexpr double kNtscFrameCycles = 263 * 65;
+constexpr double kNtscFrameCycles = siddump::kNtscVideo.frame_cycles();
 constexpr double kNtscClock = 1022727.3;
 
 // The library runs (clock / sample rate - 1) slices of 5,000 events per `play()` call without
