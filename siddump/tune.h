@@ -16,34 +16,14 @@
 #include <vector>
 
 #include "common/sid_chips.h"
+#include "common/tune_header.h"
 #include "siddump/error.h"
 
 namespace siddump {
 
 namespace psid {
-// Header layout; every field is big-endian.
-inline constexpr std::size_t kMagic = 0x00;       // "PSID" or "RSID"
-inline constexpr std::size_t kVersion = 0x04;     // 1..4
-inline constexpr std::size_t kDataOffset = 0x06;  // where the C64 data starts in the file
-inline constexpr std::size_t kLoad = 0x08;        // 0: the first two data bytes, little-endian
-inline constexpr std::size_t kInit = 0x0A;        // PSID 0: the load address
-inline constexpr std::size_t kPlay = 0x0C;        // 0: the tune installs its own interrupt
-inline constexpr std::size_t kSongs = 0x0E;
-inline constexpr std::size_t kStartSong = 0x10;
-inline constexpr std::size_t kSpeed = 0x12;  // 32 bits
-inline constexpr std::size_t kName = 0x16;   // three 32-byte strings
-inline constexpr std::size_t kStringSize = 32;
-inline constexpr std::size_t kFlags = 0x76;      // version 2 and later
-inline constexpr std::size_t kSecondSid = 0x7A;  // version 3 and later
-inline constexpr std::size_t kThirdSid = 0x7B;   // version 4
-inline constexpr std::size_t kHeaderSizeV1 = 0x76;
-inline constexpr std::size_t kHeaderSizeV2 = 0x7C;
-static_assert(kSpeed + 4 == kName);
-static_assert(kName + 3 * kStringSize == kHeaderSizeV1 && kFlags == kHeaderSizeV1);
-static_assert(kFlags + 2 + 2 + 2 == kHeaderSizeV2 && kThirdSid + 1 == kHeaderSizeV2);
-static_assert(kSecondSid == tovarel::kSecondSidByte && kThirdSid == tovarel::kThirdSidByte);
-// The largest file that can be valid: a v2 header, two load-address bytes and 64 KB of data.
-inline constexpr std::size_t kMaxFileSize = kHeaderSizeV2 + 2 + 0x10000;
+// The header's layout, written once for every reader of it.
+using namespace tovarel::tune_header;
 }  // namespace psid
 
 struct Tune {
