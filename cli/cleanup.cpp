@@ -39,8 +39,9 @@ sigset_t HandledSignals() {
   return set;
 }
 
-// Only async-signal-safe calls: kill, unlink, signal, raise, and lock-free atomics.
-extern "C" void OnSignal(int sig) {
+// Ends the registered dump programs and removes the registered files. Only async-signal-safe
+// calls: kill, unlink, and lock-free atomics.
+void EndChildrenRemoveFiles() {
   for (const auto& child : g_children) {
     const pid_t pid = child.load();
     if (pid > 0) kill(pid, SIGTERM);
@@ -48,6 +49,10 @@ extern "C" void OnSignal(int sig) {
   for (std::size_t i = 0; i < kMaxCleanupPaths; ++i) {
     if (g_pathUsed[i].load()) unlink(g_paths[i].data());
   }
+}
+
+extern "C" void OnSignal(int sig) {
+  EndChildrenRemoveFiles();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -74,13 +79,7 @@ void EndBySignal(int sig) {
   if (now.sa_handler == SIG_IGN) return;
   {
     const std::unique_lock noneStarting(SpawnLock());
-    for (const auto& child : g_children) {
-      const pid_t pid = child.load();
-      if (pid > 0) kill(pid, SIGTERM);
-    }
-    for (std::size_t i = 0; i < kMaxCleanupPaths; ++i) {
-      if (g_pathUsed[i].load()) unlink(g_paths[i].data());
-    }
+    EndChildrenRemoveFiles();
   }
   signal(sig, SIG_DFL);
   sigset_t one;
