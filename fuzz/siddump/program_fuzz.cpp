@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <ostream>
 #include <span>
-#include <streambuf>
+#include <string_view>
 #include <vector>
 
+#include "siddump/output.h"
 #include "siddump/per_frame_model.h"
 #include "siddump/real_time_model.h"
 #include "siddump/table.h"
@@ -50,10 +50,11 @@ void PutBe16(std::vector<std::uint8_t>& file, std::size_t at, unsigned value) {
   file[at + 1] = static_cast<std::uint8_t>(value);
 }
 
-class NullBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+// The table goes nowhere: the target looks for crashes and undefined behaviour only.
+class NullOutput final : public siddump::Output {
+ public:
+  bool Write(std::string_view) override { return true; }
+  bool Flush() override { return true; }
 };
 
 constexpr int kFrames = 3;
@@ -111,8 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)siddump::HeaderWarnings(tune);
   const std::uint8_t subtune = data[kSubtune];
 
-  NullBuffer null;
-  std::ostream out(&null);
+  NullOutput out;
   siddump::Writer writer(out);
   siddump::Options options;
   options.cycles_column = true;

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <span>
-#include <streambuf>
+#include <string_view>
 
+#include "siddump/output.h"
 #include "siddump/per_frame_model.h"
 #include "siddump/real_time_model.h"
 #include "siddump/table.h"
@@ -17,10 +17,11 @@
 
 namespace {
 
-class NullBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+// The table goes nowhere: the target looks for crashes and undefined behaviour only.
+class NullOutput final : public siddump::Output {
+ public:
+  bool Write(std::string_view) override { return true; }
+  bool Flush() override { return true; }
 };
 
 constexpr int kFrames = 8;
@@ -44,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   siddump::PlaceTune(tune, m.cpu.mem);
   m.Placed();
 
-  NullBuffer null;
-  std::ostream out(&null);
+  NullOutput out;
   siddump::Writer writer(out);
   siddump::Options options;
   options.cycles_column = true;
