@@ -245,6 +245,19 @@ struct Exec {
     ++sp;
     return mem[kStackPage | sp];
   }
+  // Two bytes at once, high byte first, with SP read and written once: sp lives beside mem, so
+  // the compiler reloads it after every store to the stack that push() makes.
+  SIDDUMP_CPU_INLINE void push_word(unsigned word) {
+    const u8 s = sp;
+    mem[kStackPage | s] = static_cast<u8>(word >> 8);
+    mem[kStackPage | static_cast<u8>(s - 1)] = static_cast<u8>(word);
+    sp = static_cast<u8>(s - 2);
+  }
+  SIDDUMP_CPU_INLINE unsigned pull_word() {
+    const u8 s = sp;
+    sp = static_cast<u8>(s + 2);
+    return mem[kStackPage | static_cast<u8>(s + 1)] | mem[kStackPage | static_cast<u8>(s + 2)] << 8;
+  }
   // Pulled P: the flags come from the stack; bits 4 and 5 have no storage and stay as they were.
   SIDDUMP_CPU_INLINE void pull_p() {
     const u8 kept = id & kPushedBits;
@@ -750,14 +763,10 @@ struct Exec {
       pc = static_cast<u16>(read(ad) | read(high_at) << 8);
     } else if constexpr (m == "JSR") {
       // JSR pushes the address of its own last byte; RTS adds the 1.
-      const unsigned ret = pc - 1;
-      push(static_cast<u8>(ret >> 8));
-      push(static_cast<u8>(ret));
+      push_word(static_cast<unsigned>(pc - 1));
       pc = ad;
     } else if constexpr (m == "RTS") {
-      const u8 lo = pull();
-      const u8 hi = pull();
-      pc = ((lo | hi << 8) + 1) & 0xFFFF;
+      pc = (pull_word() + 1) & 0xFFFF;
     } else if constexpr (m == "BRK") {
       // BRK skips a padding byte: the pushed return address is the opcode's address + 2.
       const unsigned ret = pc + 1;
