@@ -53,6 +53,61 @@ struct BankedMemory {
   SIDDUMP_CPU_INLINE void i_cleared() {}
 };
 
+// Init's memory: banked as in play calls, and the raster brought up to date only where the
+// tune can see it, before a read or write of $D011 or $D012 (and before an instruction in their
+// page), from the count of instructions run: one line each. Counting it in memory after every
+// instruction made each instruction wait for the last one's store.
+struct InitMemory {
+  static constexpr bool kDoubleWrite = false;
+  static constexpr bool kPlainReads = false;
+  static constexpr bool kPlainWrites = false;
+  static constexpr bool kSelfLoops = false;
+  void self_loop() {}
+  std::uint8_t* mem;
+  PerFrameModel& machine;
+  std::uint32_t limit;
+  // $D011 and $D012 of the I/O area, wherever the banking has put it.
+  std::uint8_t* raster = machine.io() + (kScreenControl - PerFrameModel::kIoStart);
+  std::uint32_t left = limit + 1;  // as the run loop last said after an instruction; none yet
+  std::uint32_t done = 0;          // instructions whose lines the raster shows
+
+  static constexpr bool Shows(std::uint16_t addr) {
+    return static_cast<std::uint16_t>(addr - kScreenControl) < 2;
+  }
+  static constexpr std::uint32_t kPage = kScreenControl >> 8;
+
+  SIDDUMP_CPU_INLINE void CatchUp() {
+    const std::uint32_t ticks = limit + 1 - left;
+    const std::uint32_t n = ticks - done;
+    done = ticks;
+    std::uint8_t& line = raster[1];
+    // Within the line's run, as in all but one of a raster wait's reads.
+    if (line + n < ((raster[0] & 0x80) ? 0x38u : 0x100u)) {
+      line = static_cast<std::uint8_t>(line + n);
+    } else {
+      AdvanceInitRaster(raster[0], line, n);
+    }
+  }
+  SIDDUMP_CPU_INLINE std::uint8_t read(std::uint16_t addr, std::uint64_t) {
+    if (Shows(addr)) [[unlikely]]
+      CatchUp();
+    return mem[addr];
+  }
+  SIDDUMP_CPU_INLINE void write(std::uint16_t addr, std::uint8_t value, std::uint64_t) {
+    if (Shows(addr)) [[unlikely]]
+      CatchUp();
+    mem[addr] = value;
+    if (addr < 2) [[unlikely]]
+      Banked();
+  }
+  [[gnu::cold, gnu::noinline]] void Banked() {
+    machine.PortWritten();
+    raster = machine.io() + (kScreenControl - PerFrameModel::kIoStart);
+  }
+  SIDDUMP_CPU_INLINE void i_cleared() {}
+};
+static_assert(kRasterLine == kScreenControl + 1);
+
 // The same, and a GateWatch told of every write to a voice's control register (while the
 // I/O area is banked in: a write to the RAM under it is none).
 struct GateWatchingMemory {
@@ -98,8 +153,9 @@ CallResult PerFrameModel::Run(Host& host, std::uint16_t address, std::uint8_t a)
   auto ends_here = [&](std::uint16_t pc, std::uint8_t sp)
                        SIDDUMP_CPU_INLINE { return ends_at(pc, sp, mem[pc]); };
   std::uint64_t total = 0;
-  // Play calls also end at the KERNAL handler exits: the addresses of page $EA are watched.
-  constexpr std::uint32_t kWatchPage = kInit ? Cpu6502::kNoPage : kKernalExitPage;
+  // Play calls also end at the KERNAL handler exits: the addresses of page $EA are watched;
+  // init watches the raster's page, where code would read the raster as opcodes or operands.
+  constexpr std::uint32_t kWatchPage = kInit ? InitMemory::kPage : kKernalExitPage;
   // Before BRK, RTI and RTS the run loop passes the opcode, known where the instruction is
   // compiled; in the watched page it asks with pc and sp alone.
   const std::uint32_t count = c.RunToReturn<kWatchPage>(
@@ -108,24 +164,14 @@ CallResult PerFrameModel::Run(Host& host, std::uint16_t address, std::uint8_t a)
         if constexpr (sizeof...(opcode) == 1) {
           return !ends_at(pc, sp, (static_cast<unsigned>(opcode) + ...));
         } else {
+          if constexpr (kInit) host.CatchUp();
           return !ends_here(pc, sp);
         }
       },
-      [&] {
-        // During init a raster that moves on its own, so that waits for a line and the usual
-        // SID-model and PAL/NTSC detection loops end: line $100 sets bit 8 (bit 7 of $D011),
-        // which line $138 clears again.
-        if constexpr (kInit) {
-          std::uint8_t* const io_area = io();
-          std::uint8_t& line = io_area[kRasterLine - kIoStart];
-          std::uint8_t& control = io_area[kScreenControl - kIoStart];
-          ++line;
-          if (line == 0 || ((control & 0x80) && line >= 0x38)) {
-            control ^= 0x80;
-            line = 0;
-          }
-        }
+      [&](std::uint32_t left) SIDDUMP_CPU_INLINE {
+        if constexpr (kInit) host.left = left;
       });
+  if constexpr (kInit) host.CatchUp();
   std::uint32_t cycles = static_cast<std::uint32_t>(total);
   if (c.jammed()) {
     r.end = CallEnd::kJam;
@@ -149,8 +195,27 @@ CallResult PerFrameModel::Run(Host& host, std::uint16_t address, std::uint8_t a)
 }
 
 CallResult PerFrameModel::Init(std::uint16_t address, std::uint8_t subtune) {
-  BankedMemory banked{cpu.mem.data(), *this};
-  return Run<true>(banked, address, subtune);
+  InitMemory memory{cpu.mem.data(), *this, instruction_limit};
+  return Run<true>(memory, address, subtune);
+}
+
+void AdvanceInitRaster(std::uint8_t& control, std::uint8_t& line, std::uint32_t ticks) {
+  // Bit 8 clear, the line wraps after 256 - line ticks; set, it ends at $38 (a line already
+  // past $37 ends with the next tick). From line 0 with bit 8 clear the state comes back
+  // after 312 ticks.
+  constexpr std::uint32_t kEnd = 0x38, kLines = 0x100 + kEnd;
+  while (ticks > 0) {
+    const bool high = (control & 0x80) != 0;
+    const std::uint32_t to_end = high ? (line >= kEnd - 1 ? 1 : kEnd - line) : 0x100u - line;
+    if (ticks < to_end) {
+      line = static_cast<std::uint8_t>(line + ticks);
+      return;
+    }
+    ticks -= to_end;
+    control ^= 0x80;
+    line = 0;
+    if (high) ticks %= kLines;
+  }
 }
 
 CallResult PerFrameModel::Play(std::uint16_t address) {

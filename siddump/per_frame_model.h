@@ -40,6 +40,12 @@ struct CallResult {
   std::uint8_t opcode = 0;         // the opcode at pc
 };
 
+// Init's raster, `ticks` instructions on from `control` ($D011) and `line` ($D012). During init
+// the raster moves on its own, one line per instruction, so that waits for a line and the usual
+// SID-model and PAL/NTSC detection loops end: line $FF wraps to 0 and sets bit 8 (bit 7 of
+// $D011), which line $38 clears again, restarting at 0.
+void AdvanceInitRaster(std::uint8_t& control, std::uint8_t& line, std::uint32_t ticks);
+
 class PerFrameModel {
  public:
   Cpu6502 cpu;

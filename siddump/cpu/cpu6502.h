@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "siddump/cpu/execute.h"
 #include "siddump/cpu/opcodes.h"
@@ -72,7 +73,8 @@ class Cpu6502 {
   void Reset();
 
   // Runs instructions as long as keep_going(pc, sp) returns true before each one, at most
-  // `limit` of them, and calls after_each() after every instruction. Stops early on a JAM
+  // `limit` of them, and calls after_each() after every instruction (after_each(left) where it
+  // takes the count of instructions the run has left, this one's included). Stops early on a JAM
   // opcode (jammed() then true, pc on the opcode). Adds the cycles of the instructions run to
   // `cycles` and returns how many ran. The result is that of the same loop over Step(), but the
   // registers stay in host registers for the whole run: the hooks get pc and sp as arguments,
@@ -207,11 +209,22 @@ class Cpu6502 {
         if (status == Status::kJammed) jammed_ = true;
         break;
       }
-      after_each();
+      AfterEachOne(after_each, left);
     }
     Store(exec);
     cycles += exec.cycles;
     return limit - left;
+  }
+
+  // A hook that takes the instructions left gets them as a value: a host that derives its state
+  // from the count keeps nothing of its own in memory on every instruction.
+  template <typename AfterEach>
+  static SIDDUMP_CPU_INLINE void AfterEachOne(AfterEach& after_each, std::uint32_t left) {
+    if constexpr (std::is_invocable_v<AfterEach&, std::uint32_t>) {
+      after_each(left);
+    } else {
+      after_each();
+    }
   }
 
   // What a run did: how many of the instructions it was allowed it left unrun, and the cycles
@@ -279,10 +292,10 @@ class Cpu6502 {
   exec.template fetch_operand<false>();                                           \
   goto* kLabels[mem[exec.pc]];
     // After an instruction that ran.
-#define SIDDUMP_CPU_NEXT()      \
-  after_each();                 \
-  if (--left == 0) [[unlikely]] \
-    goto done;                  \
+#define SIDDUMP_CPU_NEXT()        \
+  AfterEachOne(after_each, left); \
+  if (--left == 0) [[unlikely]]   \
+    goto done;                    \
   SIDDUMP_CPU_DISPATCH()
 #define SIDDUMP_CPU_OP(h, l)                                               \
   op_##h##l : {                                                            \

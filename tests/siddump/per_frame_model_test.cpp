@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 #include "tiny_tune.h"
 
@@ -197,6 +198,62 @@ TEST_F(MachineTest, RasterWaitInInitEnds) {
   EXPECT_EQ(r.end, CallEnd::kReturned);
   EXPECT_EQ(Mem(0xD011) & 0x80, 0x80);
 }
+
+TEST_F(MachineTest, RasterWrittenInInitCountsOnFromTheValue) {
+  Put(0x1000, {
+                  0xA9, 0xF0,        // LDA #$F0
+                  0x8D, 0x12, 0xD0,  // STA $D012: the line after the STA is $F1
+                  0xA2, 0x20,        // LDX #$20
+                  0xCA,              // loop: DEX
+                  0xD0, 0xFD,        // BNE loop
+                  0xAD, 0x12, 0xD0,  // LDA $D012
+                  0x8D, 0x00, 0x04,  // STA $0400
+                  0x60,              // RTS
+              });
+  m_->Init(0x1000, 0);
+  // $F1, LDX $F2, 64 of the loop wrap at $100 (bit 8 set) and go on to $32, which the LDA
+  // reads; it and the STA move on to $34.
+  EXPECT_EQ(Mem(0x0400), 0x32);
+  EXPECT_EQ(Mem(0xD011), 0x80);
+  EXPECT_EQ(Mem(0xD012), 0x34);
+}
+
+// Many lines at once against one line at a time.
+struct RasterCase {
+  std::uint8_t control, line;
+  std::uint32_t ticks;
+};
+void PrintTo(const RasterCase& c, std::ostream* os) {
+  *os << "control $" << std::hex << int{c.control} << " line $" << int{c.line} << std::dec << " + "
+      << c.ticks;
+}
+class InitRasterTest : public testing::TestWithParam<RasterCase> {};
+
+TEST_P(InitRasterTest, ManyLinesAsOneByOne) {
+  const RasterCase c = GetParam();
+  std::uint8_t control = c.control, line = c.line;
+  for (std::uint32_t i = 0; i < c.ticks; ++i) {
+    ++line;
+    if (line == 0 || ((control & 0x80) && line >= 0x38)) {
+      control ^= 0x80;
+      line = 0;
+    }
+  }
+  std::uint8_t fast_control = c.control, fast_line = c.line;
+  AdvanceInitRaster(fast_control, fast_line, c.ticks);
+  EXPECT_EQ(fast_control, control);
+  EXPECT_EQ(fast_line, line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InitRasterTest,
+    testing::Values(RasterCase{0x1B, 0x00, 0}, RasterCase{0x1B, 0x00, 255},
+                    RasterCase{0x1B, 0x00, 256}, RasterCase{0x1B, 0x00, 312},
+                    RasterCase{0x1B, 0x00, 313}, RasterCase{0x9B, 0x37, 1},
+                    RasterCase{0x9B, 0x10, 0x27}, RasterCase{0x9B, 0x10, 0x28},
+                    RasterCase{0x9B, 0xF0, 1},  // bit 8 and a line past $37, as a tune writes them
+                    RasterCase{0x9B, 0xFF, 1}, RasterCase{0x1B, 0xC9, 1'048'576},
+                    RasterCase{0x9B, 0x20, 999'999}));
 
 TEST_F(MachineTest, InstructionLimit) {
   Put(0x1000, {0x4C, 0x00, 0x10});  // JMP $1000
