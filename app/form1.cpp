@@ -26,6 +26,7 @@
 #include <QSpacerItem>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -239,6 +240,7 @@ ConversionRequest WindowRequest(OutputFormat format) {
   request.skip = LineSkip;
   // An SNG song has no instruments or effects: it is written as ever.
   if (Playable && format == OutputFormat::kA2t) request.SetPlayable();
+  request.threads = static_cast<unsigned>(std::max(QThread::idealThreadCount(), 1));
   return request;
 }
 

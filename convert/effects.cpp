@@ -2,8 +2,11 @@
 #include "convert/effects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace tovarel {
@@ -511,10 +514,31 @@ constexpr std::uint8_t kHighDrumNote = 72 - 11;
 // choice, which cannot start a slide whose use shows only rows later.
 constexpr std::size_t kBeam = 8;
 
+// What one channel's plan counts, added to the plan's figures once every channel is planned.
+struct ChannelCounts {
+  std::uint32_t arpeggioRows = 0, slideRows = 0, portamentoRows = 0, vibratoRows = 0;
+  std::uint32_t legatoNotes = 0, caughtNotes = 0, restartNotes = 0;
+  std::uint32_t drumHits = 0, drumsWritten = 0;
+  std::uint32_t pitchedFrames = 0, pitchKept = 0;
+  void AddTo(EffectPlan& plan) const {
+    plan.arpeggioRows += arpeggioRows;
+    plan.slideRows += slideRows;
+    plan.portamentoRows += portamentoRows;
+    plan.vibratoRows += vibratoRows;
+    plan.legatoNotes += legatoNotes;
+    plan.caughtNotes += caughtNotes;
+    plan.restartNotes += restartNotes;
+    plan.drumHits += drumHits;
+    plan.drumsWritten += drumsWritten;
+    plan.pitchedFrames += pitchedFrames;
+    plan.pitchKept += pitchKept;
+  }
+};
+
 // Plans one channel: the drums where its gates open on noise, and the effects of every row,
 // searched over the rows with a beam of the cheapest ways so far.
-void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& frames,
-                 const std::vector<std::uint16_t>& firstLines,
+void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
+                 const std::vector<Frame>& frames, const std::vector<std::uint16_t>& firstLines,
                  const std::vector<std::array<std::uint8_t, kMaxChipVoices>>& ruleNotes,
                  const InstrumentPlan& instruments, ConversionSettings settings, double tuning) {
   const EffectOptions& options = plan.options;
@@ -558,7 +582,7 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       }
     }
     if (drumLine) {
-      ++plan.drumHits;
+      ++counts.drumHits;
       if (options.drums && plan.lowDrum != 0 &&
           (rs.note == 0 || rs.note == kKeyOff || !noteGate || *noteGate > *drumLine)) {
         const bool low = SidPitch(frames[*drumLine].frequency) < kLowDrumBelow;
@@ -576,7 +600,7 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
             break;
           }
         }
-        ++plan.drumsWritten;
+        ++counts.drumsWritten;
         rs.note = cell.note;
         rs.drum = true;
       }
@@ -755,8 +779,8 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       continue;
     }
     const std::uint8_t rule = ruleNotes[r][ch];
-    if (step.caught && chosen.note != 0) ++plan.caughtNotes;
-    if (chosen.restart) ++plan.restartNotes;
+    if (step.caught && chosen.note != 0) ++counts.caughtNotes;
+    if (chosen.restart) ++counts.restartNotes;
     if (chosen.note != rule && !(chosen.note == kKeyOff && starts[r].note == kKeyOff)) {
       cell.setNote = true;
       cell.note = chosen.note;
@@ -769,18 +793,18 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
     cell.parameter = chosen.value;
     switch (chosen.effect) {
       case kArpeggio:
-        ++plan.arpeggioRows;
+        ++counts.arpeggioRows;
         break;
       case kSlideUp:
       case kSlideDown:
-        ++plan.slideRows;
+        ++counts.slideRows;
         break;
       case kTonePortamento:
-        ++plan.portamentoRows;
-        if (chosen.note != 0) ++plan.legatoNotes;
+        ++counts.portamentoRows;
+        if (chosen.note != 0) ++counts.legatoNotes;
         break;
       case kVibrato:
-        ++plan.vibratoRows;
+        ++counts.vibratoRows;
         break;
       default:
         break;
@@ -796,10 +820,10 @@ void PlanChannel(EffectPlan& plan, std::size_t ch, const std::vector<Frame>& fra
       const std::uint16_t f = Tick(replay, fineTune);
       const std::size_t line = firstLines[r] + k;
       if (line >= frames.size() || !Pitched(frames[line])) continue;
-      ++plan.pitchedFrames;
+      ++counts.pitchedFrames;
       if (!replay.keyedOff && std::floor(opl_freq::HeardPitch(f) + 0.5) ==
                                   std::floor(SidPitch(frames[line].frequency) + 0.5)) {
-        ++plan.pitchKept;
+        ++counts.pitchKept;
       }
     }
   }
@@ -906,9 +930,36 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
                    ++r;
                  });
   }
-  for (std::size_t ch = 0; ch < channels; ++ch) {
-    PlanChannel(plan, ch, voices[ch], firstLines, ruleNotes, instruments, settings, tuning);
+  // The channels are planned apart from each other, each into its own cells and counts, so
+  // they may be planned side by side; the counts are added in channel order.
+  std::vector<ChannelCounts> counts(channels);
+  const auto plan_channel = [&](std::size_t ch) {
+    PlanChannel(plan, counts[ch], ch, voices[ch], firstLines, ruleNotes, instruments, settings,
+                tuning);
+  };
+  const std::size_t threads = std::min<std::size_t>(std::max(options.threads, 1u), channels);
+  if (threads <= 1) {
+    for (std::size_t ch = 0; ch < channels; ++ch) plan_channel(ch);
+  } else {
+    std::atomic<std::size_t> nextChannel{0};
+    std::vector<std::exception_ptr> failures(threads);
+    const auto work = [&](std::size_t worker) {
+      try {
+        for (std::size_t ch; (ch = nextChannel.fetch_add(1)) < channels;) plan_channel(ch);
+      } catch (...) {
+        failures[worker] = std::current_exception();
+        nextChannel = channels;
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    work(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& f : failures) {
+      if (f) std::rethrow_exception(f);
+    }
   }
+  for (const ChannelCounts& c : counts) c.AddTo(plan);
   return plan;
 }
 
@@ -945,8 +996,8 @@ a2t::A2tAdditions EffectPlan::Additions(const InstrumentPlan& instruments,
 }
 
 GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
-                                std::optional<std::uint8_t> speed,
-                                std::optional<std::uint8_t> skip) {
+                                std::optional<std::uint8_t> speed, std::optional<std::uint8_t> skip,
+                                unsigned threads) {
   const GridChoice plain = ChooseGrid(gates, speed, skip);
   if (speed || gates.Total() == 0) return plain;
   // The speeds that keep enough notes, largest first, each with its best skip.
@@ -964,6 +1015,7 @@ GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
     EffectOptions o;
     o.effects = true;
     o.rowLimit = kJudgedFrames / g.speed + 1;
+    o.threads = threads;
     const EffectPlan p = PlanEffects(chips, settings, o, none);
     return p.pitchedFrames == 0 ? 1.0 : double(p.pitchKept) / p.pitchedFrames;
   };

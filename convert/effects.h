@@ -53,6 +53,9 @@ struct EffectOptions {
   bool emptyChannels = false;   // channels without a voice hold 0 instead of 127
   bool loopAfterMusic = false;  // the order list ends after the last pattern with music
   std::uint32_t rowLimit = 0;   // plans the first rows only (0: all), to judge a grid
+  // Channels planned side by side on up to this many threads (the calling one included); the
+  // plan is the same for any number.
+  unsigned threads = 1;
 };
 
 // The tracker's frequency as its player keeps it: block (octave) in bits 10-12, the
@@ -126,8 +129,9 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
 // notes (the plain chooser's rule), the largest whose effects keep the pitch on nearly as
 // many frames (5 points) as the shortest of them, judged on the table's first minute. A given
 // speed is kept as given.
+// `threads` as in EffectOptions.
 GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
-                                std::optional<std::uint8_t> speed,
-                                std::optional<std::uint8_t> skip);
+                                std::optional<std::uint8_t> speed, std::optional<std::uint8_t> skip,
+                                unsigned threads = 1);
 
 }  // namespace tovarel

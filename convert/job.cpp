@@ -40,16 +40,20 @@ Conversion RunConversion(ChipTables chips, const ConversionRequest& request) {
   const NoteTable gates(chips);
   const bool a2t = request.format == OutputFormat::kA2t;
   // With effects, a grid is also judged by the pitch its rows' effects keep.
-  c.grid = a2t && request.effects ? ChooseGridForEffects(chips, gates, request.speed, request.skip)
-                                  : ChooseGrid(gates, request.speed, request.skip);
+  c.grid = a2t && request.effects
+               ? ChooseGridForEffects(chips, gates, request.speed, request.skip, request.threads)
+               : ChooseGrid(gates, request.speed, request.skip);
   c.gridChosen = !request.speed || !request.skip;
   c.settings = {c.grid.speed, c.grid.skip};
   c.figures = CountFigures(chips, c.settings, request.format);
   if (a2t) {
     c.instruments = PlanInstruments(chips, c.settings, {request.instruments, request.noteOffs});
-    c.effects = PlanEffects(chips, c.settings,
-                            {request.effects, request.drums, request.playable, request.playable},
-                            c.instruments);
+    EffectOptions effects;
+    effects.effects = request.effects;
+    effects.drums = request.drums;
+    effects.emptyChannels = effects.loopAfterMusic = request.playable;
+    effects.threads = request.threads;
+    c.effects = PlanEffects(chips, c.settings, effects, c.instruments);
   }
   // `firstRow`: the row of the whole conversion that the tables' first row is.
   const auto write = [&](ChipTables tables, ConversionSettings s, std::uint32_t firstRow) {

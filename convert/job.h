@@ -40,6 +40,9 @@ struct ConversionRequest {
   bool playable = false;     // channels without a voice hold 0; the song loops after its music
   // A2T: one module per 4,096 rows, since the tracker plays only the header's 64 patterns.
   bool split = false;
+  // The effects' channels planned side by side on up to this many threads; the same bytes
+  // for any number.
+  unsigned threads = 1;
 
   // Everything that makes a module sound like the tune in the tracker.
   void SetPlayable() { instruments = noteOffs = effects = drums = playable = true; }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "a2t_play.h"
@@ -207,6 +208,58 @@ INSTANTIATE_TEST_SUITE_P(
         // Noise alone: the high drum's fixed note.
         EffectCase{"HighDrum", Drum(90, false), kDrums, 0, 61, 0x00, 0x00, 0.0}),
     [](const ::testing::TestParamInfo<EffectCase>& info) { return info.param.name; });
+
+// Voice 1's lines of three patterns as the three voices of one table (the blocks of voices 2
+// and 3 spliced in from the second and third).
+std::vector<std::string> ThreeVoices(const std::vector<VoiceFrame>& a,
+                                     const std::vector<VoiceFrame>& b,
+                                     const std::vector<VoiceFrame>& c) {
+  constexpr std::size_t kFirst = 10, kWidth = 28;
+  const std::vector<std::string> la = VoiceLines(a), lb = VoiceLines(b), lc = VoiceLines(c);
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < la.size() && i < lb.size() && i < lc.size(); ++i) {
+    std::string line = la[i];
+    line.replace(kFirst + kWidth, kWidth, lb[i].substr(kFirst, kWidth));
+    line.replace(kFirst + 2 * kWidth, kWidth, lc[i].substr(kFirst, kWidth));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(Effects, ChannelsPlannedSideBySideGiveThePlanOfOne) {
+  static DumpStore store;
+  std::vector<VoiceFrame> arpeggio = Arpeggio(), slide = SlideUp(), vibrato = Vibrato();
+  for (auto* v : {&arpeggio, &slide}) {
+    for (const VoiceFrame& f : Held(62, 12)) v->push_back(f);
+  }
+  testing::LoadLines(ThreeVoices(arpeggio, slide, vibrato), store);
+  const DumpStore* const chips[] = {&store};
+  const InstrumentPlan instruments = PlanInstruments(chips, {6, 0}, {true, true});
+  EffectOptions options{.effects = true, .drums = true};
+  const EffectPlan one = PlanEffects(chips, {6, 0}, options, instruments);
+  ASSERT_GT(one.arpeggioRows, 0u);
+  ASSERT_GT(one.slideRows, 0u);
+  ASSERT_GT(one.vibratoRows, 0u);
+  for (const unsigned threads : {2u, 3u, 8u}) {
+    options.threads = threads;
+    const EffectPlan many = PlanEffects(chips, {6, 0}, options, instruments);
+    for (std::size_t r = 0; r < one.rows.size(); ++r) {
+      for (std::size_t ch = 0; ch < 3; ++ch) {
+        const EffectPlan::Cell &x = one.rows[r][ch], &y = many.rows[r][ch];
+        EXPECT_EQ(std::tie(x.setNote, x.note, x.instrument, x.effect, x.parameter),
+                  std::tie(y.setNote, y.note, y.instrument, y.effect, y.parameter))
+            << threads << " threads, row " << r << ", channel " << ch;
+      }
+    }
+    EXPECT_EQ(std::tie(one.arpeggioRows, one.slideRows, one.portamentoRows, one.vibratoRows,
+                       one.legatoNotes, one.caughtNotes, one.restartNotes, one.pitchedFrames,
+                       one.pitchKept),
+              std::tie(many.arpeggioRows, many.slideRows, many.portamentoRows, many.vibratoRows,
+                       many.legatoNotes, many.caughtNotes, many.restartNotes, many.pitchedFrames,
+                       many.pitchKept))
+        << threads << " threads";
+  }
+}
 
 TEST(Effects, DrumsUseTheirOwnInstruments) {
   static DumpStore store;
