@@ -9,6 +9,12 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GNUC__)
+#define PLANNER_INLINE [[gnu::always_inline]] inline
+#else
+#define PLANNER_INLINE inline
+#endif
+
 namespace tovarel {
 
 namespace opl_freq {
@@ -222,8 +228,10 @@ void StartRow(Channel& ch, std::uint8_t note, std::uint8_t effect, std::uint8_t 
   }
 }
 
-// One tick of the row's effect; returns the frequency the chip plays.
-std::uint16_t Tick(Channel& ch, std::int8_t fineTune) {
+// One tick of the row's effect; returns the frequency the chip plays. The planner runs it
+// some tens of millions of times for a long tune: inlined into its loops, which then keep
+// the channel in registers.
+PLANNER_INLINE std::uint16_t Tick(Channel& ch, std::int8_t fineTune) {
   switch (ch.effect) {
     case kArpeggio: {
       static constexpr std::uint8_t kNext[3] = {1, 2, 0};
