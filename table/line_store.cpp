@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "common/io_error.h"
 #include "common/table_layout.h"
@@ -111,7 +112,10 @@ VoiceCells ParseVoice(const char* chars, std::size_t length, std::size_t voice) 
 
 const VoiceCells DumpStore::kBlankVoice = ParseVoice("", 0, 0);
 
-DumpStore::DumpStore() : DumpLines(std::make_unique_for_overwrite<DumpSlot[]>(kDumpSlotCount)) {}
+// DumpSlot is an aggregate: the allocation itself creates the slots, unconstructed.
+static_assert(std::is_aggregate_v<DumpSlot> && std::is_trivially_destructible_v<DumpSlot>);
+DumpStore::DumpStore()
+    : DumpLines(static_cast<DumpSlot*>(::operator new(sizeof(DumpSlot) * kDumpSlotCount))) {}
 
 std::string_view DumpStore::Line(std::size_t slot) const {
   if (slot >= DumpLineCount) return {};

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -55,7 +56,9 @@ struct VoiceCells {
 };
 
 // Left uninitialised on purpose: only slots below DumpLineCount are ever read, and a load
-// writes each slot before counting it.
+// writes each slot whole before counting it. The store's slots are raw memory (VoiceCells'
+// defaults would have every one of them written, 6.6 MB, for each table), so that a table
+// touches only the pages of its own lines.
 struct DumpSlot {
   std::uint8_t length;  // characters stored, 0..110
   std::array<char, kDumpLineWidth> chars;
@@ -88,7 +91,10 @@ class DumpStore {
  private:
   static const VoiceCells kBlankVoice;
   // The 45,001 slots, allocated once with the store; a load only overwrites them.
-  std::unique_ptr<DumpSlot[]> DumpLines;
+  struct FreeSlots {
+    void operator()(DumpSlot* first) const { ::operator delete(first); }
+  };
+  std::unique_ptr<DumpSlot[], FreeSlots> DumpLines;
 };
 
 // Cuts text into lines the way the dump table is read: a line ends at LF; a CR is never
