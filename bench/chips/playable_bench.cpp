@@ -2,12 +2,16 @@
 // What a playable module costs over the notes alone: a 900-second table of a tune (dumped
 // once, outside the timing) converted into an A2T module in memory, plain and with
 // --playable's plans (instruments, key-offs, effects, drums). The grid is the chooser's, as
-// tovarel-convert takes it; the counters give the rows and the effect rows written.
+// tovarel-convert takes it; the counters give the rows and the effect rows written. The
+// side-by-side case plans the channels on every processor, as one conversion does, and is
+// timed by the clock on the wall.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "convert/a2t_writer.h"
 #include "convert/byte_stream.h"
@@ -44,7 +48,8 @@ const tovarel::DumpStore* Table(const std::string& tune) {
   return &store;
 }
 
-void Convert(benchmark::State& state, const std::string& tune, bool playable) {
+void Convert(benchmark::State& state, const std::string& tune, bool playable,
+             unsigned threads = 1) {
   const tovarel::DumpStore* table = Table(tune);
   if (table == nullptr) {
     state.SkipWithError(("no 900 s table of " + tune).c_str());
@@ -62,8 +67,10 @@ void Convert(benchmark::State& state, const std::string& tune, bool playable) {
     module.Clear();
     const tovarel::InstrumentPlan instruments =
         tovarel::PlanInstruments(tables, settings, {playable, playable});
-    const tovarel::EffectPlan effects = tovarel::PlanEffects(
-        tables, settings, {playable, playable, playable, playable}, instruments);
+    tovarel::EffectOptions options{playable, playable, playable, playable};
+    options.threads = threads;
+    const tovarel::EffectPlan effects =
+        tovarel::PlanEffects(tables, settings, options, instruments);
     tovarel::a2t::WriteA2tModule(module, tables, settings, crc, effects.Additions(instruments));
     benchmark::DoNotOptimize(module.bytes().data());
     effectRows =
@@ -75,6 +82,9 @@ void Convert(benchmark::State& state, const std::string& tune, bool playable) {
 
 void BM_Plain900s(benchmark::State& state, const char* tune) { Convert(state, tune, false); }
 void BM_Playable900s(benchmark::State& state, const char* tune) { Convert(state, tune, true); }
+void BM_PlayableSideBySide900s(benchmark::State& state, const char* tune) {
+  Convert(state, tune, true, std::max(std::thread::hardware_concurrency(), 1u));
+}
 
 }  // namespace
 
@@ -82,6 +92,9 @@ BENCHMARK_CAPTURE(BM_Plain900s, monty_on_the_run, "monty_on_the_run")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Playable900s, monty_on_the_run, "monty_on_the_run")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlayableSideBySide900s, monty_on_the_run, "monty_on_the_run")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Plain900s, lightforce, "lightforce")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Playable900s, lightforce, "lightforce")->Unit(benchmark::kMillisecond);
 
