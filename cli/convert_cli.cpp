@@ -72,10 +72,10 @@ ConversionRequest Request(const ConvertOptions& o) {
   r.drums = o.drums;
   r.playable = o.playable;
   r.split = o.split;
-  // A batch of side-by-side songs keeps each conversion on its own thread; one conversion at a
-  // time plans its channels on every processor.
-  r.threads =
-      static_cast<unsigned>(o.outputDir && o.Jobs() > 1 ? 1 : std::max(o.environment.cores, 1));
+  // Songs converted side by side keep one thread each; a conversion that runs alone plans its
+  // channels on every processor.
+  const bool sideBySide = o.outputDir && o.Jobs() > 1 && (o.files.size() > 1 || o.allSongs);
+  r.threads = sideBySide ? 1u : static_cast<unsigned>(std::max(o.environment.cores, 1));
   return r;
 }
 
