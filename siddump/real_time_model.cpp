@@ -91,12 +91,22 @@ void RealTimeModel::PortWritten(unsigned reg) {
   // $00 is the direction register and reads back as written; $01 reads the port's pins: the
   // outputs as written, the inputs at their levels. Bits 0-2 and 4 are pulled up, bit 5 (the
   // cassette motor) is drawn low, and bits 3, 6 and 7 keep the level they last had as outputs.
-  if (reg == 1) port_data_ = mem_[1];
+  const u8 data = reg == 1 ? mem_[1] : port_data_;
   const u8 ddr = mem_[0];
+  // Tunes write the port often, and many of those writes bring the data it already holds (a
+  // handler that sets its bank on entry, whatever the bank was): the same data and direction
+  // leave the levels, the pins and the banks as they are.
+  if (data == port_data_ && ddr == port_ddr_) {
+    mem_[1] = port_pins_;
+    return;
+  }
+  port_data_ = data;
+  port_ddr_ = ddr;
   port_levels_ = static_cast<u8>((port_data_ & ddr) | (port_levels_ & ~ddr));
   u8 pins = static_cast<u8>(((port_data_ | ~ddr) & 0x37) | (port_levels_ & 0xC8));
   if (!(ddr & 0x20)) pins &= static_cast<u8>(~0x20);
   mem_[1] = pins;
+  port_pins_ = pins;
   // BASIC and the character ROM are not modelled: the RAM under them is seen.
   const Banks banks = BanksFor(port_data_, ddr);
   const bool kernal = banks.kernal;

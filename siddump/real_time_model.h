@@ -243,6 +243,10 @@ class RealTimeModel : private RealTimeBus {
   bool kernal_visible_ = false;
   std::uint8_t port_data_ = 0x37;    // $01 as last written
   std::uint8_t port_levels_ = 0x37;  // the port's pins as last driven
+  // $00 and what $01 reads, as PortWritten last found them ($00 starts as no value it can
+  // hold, so that the first call works the port out).
+  unsigned port_ddr_ = 0x100;
+  std::uint8_t port_pins_ = 0;
   bool io_visible_ = false;
   std::uint64_t irq_since_ = kNever;      // the IRQ line is low since this cycle
   std::uint64_t nmi_low_since_ = kNever;  // CIA 2's output at the last look

@@ -98,17 +98,21 @@ bool Vic::Write(unsigned reg, u8 value, u64 now) {
     case kControl1: {
       // Bit 7 is the compare line's bit 8; bit 4 switches the screen, and with it the bad
       // lines, whose rows the y-scroll in bits 0-2 picks.
+      // Raster effects write it many times a frame, most often with the screen's bits as they
+      // were: only a change moves the bad lines or the compare line.
       const u8 changed = regs_[reg] ^ value;
       regs_[reg] = value;
-      bad_known_ = false;  // the bad lines may have moved
-      compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
-      compare_start_ = 0;  // to be found again
+      if (changed & 0x17) bad_known_ = false;
+      if (changed & 0x80) {
+        compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
+        compare_start_ = 0;  // to be found again
+      }
       return (changed & 0x90) != 0 || ((value & 0x10) && (changed & 0x07));
     }
     case kRaster: {
       const unsigned before = compare_;
       compare_ = (compare_ & 0x100) | value;
-      compare_start_ = 0;
+      if (compare_ != before) compare_start_ = 0;
       return compare_ != before;
     }
     case kIrqFlags:
