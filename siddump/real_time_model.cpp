@@ -176,11 +176,16 @@ u8 RealTimeModel::IoRead(u16 addr, u64 now) {
     }
     case 0xDC:
     case 0xDD:
-      // Reading the ICR releases the interrupt line: the next interrupt is to be looked for
-      // again, from the next underflow on. An NMI edge before the read stays latched.
       if ((addr & 0x0F) == kIcr) {
-        deadline = 0;
-        if (addr >= 0xDD00) LatchNmi(now);
+        // Reading the ICR releases the interrupt line, and the chip's next interrupt may come
+        // before the run's deadline: the run goes on to the first instruction end at which the
+        // CPU could take it. An NMI edge before the read stays latched.
+        Cia& cia = addr < 0xDD00 ? cia1_ : cia2_;
+        if (&cia == &cia2_) LatchNmi(now);
+        const u8 value = cia.Read(kIcr, now);
+        const u64 next = cia.NextEvent();
+        if (next != kNever) deadline = std::min(deadline, next + kInterruptDelay);
+        return value;
       }
       return (addr < 0xDD00 ? cia1_ : cia2_).Read(addr & 0x0F, now);
     case 0xDE:
