@@ -132,6 +132,19 @@ u64 Cia::FindNextEvent() const {
   if (line_at_ != kNever) return line_at_ > last_ ? line_at_ : kNever;
   if (line_due_ != kNever) return line_due_;
   if ((mask_ & 0x03) == 0) return kNever;
+  // Most often the enabled timers count cycles with nothing else under way: each underflows
+  // when its counter has counted down, and the output goes on in the cycle after the first.
+  const bool b_on_a = (b_.control & (kBCountsA | kStart)) == (kBCountsA | kStart);
+  if (!b_on_a && (!(mask_ & 0x01) || a_.Quiet()) && (!(mask_ & 0x02) || b_.Quiet())) {
+    u64 first = kNever;
+    bool simple = true;
+    for (const Timer* t : {&a_, &b_}) {
+      if (!(mask_ & (t == &a_ ? 0x01 : 0x02)) || !t->Counting()) continue;
+      if (t->counter == 0) simple = false;  // a count from 0: the cycle-by-cycle look decides
+      first = std::min(first, last_ + t->counter + 1);
+    }
+    if (simple) return first;
+  }
   // A copy runs ahead to the output going on, a few underflows at most: a timer with its
   // flag enabled raises it with its first, and timer B counting A may need many of A's, where
   // the answer is an early one.

@@ -51,6 +51,8 @@ class Cia {
   bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
   // The cycle in which the output went on, when it is on at `now`; else kNever.
   std::uint64_t LineSince(std::uint64_t now) {
+    // Off before the next event that NextEvent found: the chip need not catch up to say so.
+    if (line_at_ == kNever && next_event_ != kUnknown && now < next_event_) return kNever;
     Update(now);
     return line_at_ <= now ? line_at_ : kNever;
   }

@@ -34,10 +34,12 @@ void Vic::Update(u64 now) {
 
 u64 Vic::NextEvent(u64 now) const {
   if (!(mask_ & 0x01) || compare_ >= timing_.lines) return kNever;
-  const u64 phase = u64{compare_} * timing_.line_cycles;
   const u64 frame = timing_.frame_cycles();
+  if (now < next_compare_ && now + frame >= next_compare_) return next_compare_;
+  const u64 phase = u64{compare_} * timing_.line_cycles;
   const u64 frames = now < phase ? 0 : (now - phase) / frame + 1;
-  return phase + frames * frame;
+  next_compare_ = phase + frames * frame;
+  return next_compare_;
 }
 
 u64 Vic::FindBadLine(u64 now, u64 after, unsigned& row) const {
@@ -106,13 +108,14 @@ bool Vic::Write(unsigned reg, u8 value, u64 now) {
       if (changed & 0x80) {
         compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
         compare_start_ = 0;  // to be found again
+        next_compare_ = 0;
       }
       return (changed & 0x90) != 0 || ((value & 0x10) && (changed & 0x07));
     }
     case kRaster: {
       const unsigned before = compare_;
       compare_ = (compare_ & 0x100) | value;
-      if (compare_ != before) compare_start_ = 0;
+      if (compare_ != before) compare_start_ = next_compare_ = 0;
       return compare_ != before;
     }
     case kIrqFlags:

@@ -109,6 +109,9 @@ class Vic {
   std::uint8_t mask_ = 0;   // $D01A bits 0-3
   std::uint64_t line_at_ = 0;
   std::uint64_t compare_start_ = 0;  // the compare line's first start after last_, once found
+  // NextEvent's last answer, a compare line's start: it holds for the frame before it. 0 when
+  // the compare line has changed since.
+  mutable std::uint64_t next_compare_ = 0;
   std::uint64_t last_ = 0;
 };
 
