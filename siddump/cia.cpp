@@ -52,13 +52,6 @@ void Cia::Timer::Shift() {
                           ((delay & kLoad0) ? kLoad1 : 0) | feed);
 }
 
-bool Cia::Timer::Quiet() const {
-  const u8 counts = delay & (kCount0 | kCount1 | kCount2 | kCount3);
-  const bool fed = (feed & kCount0) != 0;
-  return (delay & (kLoad0 | kLoad1)) == 0 && (delay & kOneShot0) == (feed & kOneShot0) &&
-         (fed ? counts == (kCount0 | kCount1 | kCount2 | kCount3) : counts == 0);
-}
-
 void Cia::Feed(Timer& t, bool counts_cycles) {
   // The new input enters the delays as if it had been there for the cycle of the write and
   // the one before: a start counts from the third cycle after the write, a stop ends the
@@ -116,16 +109,33 @@ void Cia::Update(u64 now) {
         last_ += n;
         continue;
       }
+      if (now - last_ >= 2 && PeriodicUnderflow()) continue;
     }
     Tick();
   }
 }
 
-u64 Cia::NextEvent() const {
-  if (next_event_ == kUnknown || (next_event_ != kNever && next_event_ <= last_)) {
-    next_event_ = FindNextEvent();
+bool Cia::PeriodicUnderflow() {
+  // Timer A at 1, counting cycles on and on, underflows in the next cycle: it reloads its
+  // latch there, does not count in the cycle after, and counts as before from then on; its
+  // interrupt, where enabled, goes on in that cycle after. Both cycles at once, as Tick would
+  // take them, where nothing else happens in them: timer B neither counts A's underflows nor
+  // reaches 0, and the latch is not 0 (a counter reloaded with 0 underflows again at once).
+  const bool continuous = !(a_.control & kOneShot) && !(a_.delay & kOneShot0);
+  const bool b_on_a = (b_.control & (kBCountsA | kStart)) == (kBCountsA | kStart);
+  if (!a_.Counting() || a_.counter != 1 || !continuous || a_.latch == 0 || b_on_a ||
+      (b_.Counting() && b_.counter < 3)) {
+    return false;
   }
-  return next_event_;
+  const u64 underflow = last_ + 1;
+  a_.underflow_at = a_.loaded_at = underflow;
+  a_.toggle = !a_.toggle;
+  a_.counter = a_.latch;
+  flags_ |= 0x01;
+  if ((flags_ & mask_) && line_at_ == kNever) line_at_ = underflow + 1;
+  if (b_.Counting()) b_.counter = static_cast<u16>(b_.counter - 2);
+  last_ = underflow + 1;
+  return true;
 }
 
 u64 Cia::FindNextEvent() const {
@@ -134,17 +144,20 @@ u64 Cia::FindNextEvent() const {
   if ((mask_ & 0x03) == 0) return kNever;
   // Most often the enabled timers count cycles with nothing else under way: each underflows
   // when its counter has counted down, and the output goes on in the cycle after the first.
+  // (A count from 0 is left to the cycle-by-cycle look.)
+  const bool a_on = (mask_ & 0x01) != 0, b_on = (mask_ & 0x02) != 0;
   const bool b_on_a = (b_.control & (kBCountsA | kStart)) == (kBCountsA | kStart);
-  if (!b_on_a && (!(mask_ & 0x01) || a_.Quiet()) && (!(mask_ & 0x02) || b_.Quiet())) {
-    u64 first = kNever;
-    bool simple = true;
-    for (const Timer* t : {&a_, &b_}) {
-      if (!(mask_ & (t == &a_ ? 0x01 : 0x02)) || !t->Counting()) continue;
-      if (t->counter == 0) simple = false;  // a count from 0: the cycle-by-cycle look decides
-      first = std::min(first, last_ + t->counter + 1);
+  if (!b_on_a && (!a_on || a_.Quiet()) && (!b_on || b_.Quiet())) {
+    const bool a_counts = a_on && a_.Counting(), b_counts = b_on && b_.Counting();
+    if (!(a_counts && a_.counter == 0) && !(b_counts && b_.counter == 0)) {
+      return std::min(a_counts ? last_ + a_.counter + 1 : kNever,
+                      b_counts ? last_ + b_.counter + 1 : kNever);
     }
-    if (simple) return first;
   }
+  return RunAhead();
+}
+
+u64 Cia::RunAhead() const {
   // A copy runs ahead to the output going on, a few underflows at most: a timer with its
   // flag enabled raises it with its first, and timer B counting A may need many of A's, where
   // the answer is an early one.

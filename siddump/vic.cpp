@@ -13,8 +13,7 @@ constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask 
 
 }  // namespace
 
-void Vic::Update(u64 now) {
-  if (now <= last_) return;
+void Vic::CatchUp(u64 now) {
   // Did a line start at the compare line in (last_, now]? Lines start every line_cycles, the
   // compare line once a frame. The first start after last_ is kept until it has passed.
   if (compare_ < timing_.lines) {

@@ -58,7 +58,15 @@ class Vic {
     return (flags_ & mask_) != 0 ? line_at_ : kNever;
   }
   std::uint64_t NextEvent(std::uint64_t now) const;
-  void Update(std::uint64_t now);
+  void Update(std::uint64_t now) {
+    // No compare line starts before the one found, which lies after the last access.
+    if (now <= last_) return;
+    if (compare_start_ > now || compare_ >= timing_.lines) {
+      last_ = now;
+      return;
+    }
+    CatchUp(now);
+  }
   unsigned Line(std::uint64_t now) const {
     return static_cast<unsigned>(now / timing_.line_cycles % timing_.lines);
   }
@@ -86,6 +94,7 @@ class Vic {
 
  private:
   static constexpr unsigned kFirstBadLine = 0x30, kLastBadLine = 0xF7;
+  void CatchUp(std::uint64_t now);
   // Also gives the bad line's line in the frame.
   std::uint64_t FindBadLine(std::uint64_t now, std::uint64_t after, unsigned& row) const;
   void Remember(std::uint64_t now, std::uint64_t after, std::uint64_t line, unsigned row) const {
