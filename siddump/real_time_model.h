@@ -284,11 +284,18 @@ inline std::uint8_t RealTimeBus::read(std::uint16_t addr, std::uint64_t now) {
 inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint64_t now) {
   RealTimeModel& m = machine();
   if (addr >= 0xD000) {
-    // The SID's registers take the most writes of all I/O (sample players write them in a
-    // loop), so they are stored here without the I/O dispatch.
-    if ((addr & 0xFC00) == 0xD400 && m.io_visible_ && !m.extra_sids_ && m.gate_watch == nullptr) {
-      m.sids_[0][addr & 0x1F] = value;
-      return;
+    // The SID's and the VIC's registers take the most writes of all I/O (sample players write
+    // the SID's in a loop, sprite multiplexers the VIC's), so they go to their chips here
+    // without the I/O dispatch.
+    if (addr < 0xD800 && m.io_visible_) {
+      if (addr < 0xD400) {
+        if (m.vic_.Write(addr & 0x3F, value, AccessCycle(now - 1, true))) deadline = 0;
+        return;
+      }
+      if (!m.extra_sids_ && m.gate_watch == nullptr) {
+        m.sids_[0][addr & 0x1F] = value;
+        return;
+      }
     }
     m.HighWrite(addr, value, AccessCycle(now - 1, true));
   } else {

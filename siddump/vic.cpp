@@ -89,11 +89,7 @@ u8 Vic::Read(unsigned reg, u64 now) {
   }
 }
 
-bool Vic::Write(unsigned reg, u8 value, u64 now) {
-  if (reg != kControl1 && reg != kRaster && reg != kIrqFlags && reg != kIrqMask) {
-    regs_[reg] = value;  // colours, sprites, memory pointers: stored for reading back
-    return false;
-  }
+bool Vic::WriteTimed(unsigned reg, u8 value, u64 now) {
   Update(now);
   switch (reg) {
     case kControl1: {

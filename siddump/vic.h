@@ -49,7 +49,15 @@ class Vic {
   explicit Vic(VideoTiming timing = kPalVideo) : timing_(timing) {}
   std::uint8_t Read(unsigned reg, std::uint64_t now);
   // Returns whether the write may move the next raster interrupt or bad line.
-  bool Write(unsigned reg, std::uint8_t value, std::uint64_t now);
+  bool Write(unsigned reg, std::uint8_t value, std::uint64_t now) {
+    // Colours, sprites, memory pointers: stored for reading back. Sprite multiplexers and
+    // raster effects write them thousands of times a second.
+    if (reg != 0x11 && reg != 0x12 && reg != 0x19 && reg != 0x1A) {
+      regs_[reg] = value;
+      return false;
+    }
+    return WriteTimed(reg, value, now);
+  }
   bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
   // The cycle in which the output went on (the raster line's start, or the enabling write),
   // when it is on at `now`; else kNever.
@@ -95,6 +103,9 @@ class Vic {
  private:
   static constexpr unsigned kFirstBadLine = 0x30, kLastBadLine = 0xF7;
   void CatchUp(std::uint64_t now);
+  // Write's work for $D011, $D012, $D019 and $D01A, which move the raster interrupt and the
+  // bad lines.
+  bool WriteTimed(unsigned reg, std::uint8_t value, std::uint64_t now);
   // Also gives the bad line's line in the frame.
   std::uint64_t FindBadLine(std::uint64_t now, std::uint64_t after, unsigned& row) const;
   void Remember(std::uint64_t now, std::uint64_t after, std::uint64_t line, unsigned row) const {
