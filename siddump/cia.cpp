@@ -97,19 +97,26 @@ void Cia::Tick() {
 
 void Cia::Update(u64 now) {
   while (last_ < now) {
-    if (line_due_ == kNever && a_.Quiet() && b_.Quiet()) {
-      // Only plain counts until the first underflow: as many cycles as keep every counting
-      // counter above 0 at once.
+    if (line_due_ != kNever || !a_.Quiet() || !b_.Quiet()) {
+      Tick();
+      continue;
+    }
+    // Only plain counts until the first underflow: as many cycles as keep every counting
+    // counter above 0 at once. They, and timer A's underflows taken whole, leave both timers
+    // quiet and counting as they were.
+    const bool a_counts = a_.Counting(), b_counts = b_.Counting();
+    for (;;) {
       u64 n = now - last_;
-      if (a_.Counting()) n = std::min<u64>(n, a_.counter > 0 ? a_.counter - 1u : 0u);
-      if (b_.Counting()) n = std::min<u64>(n, b_.counter > 0 ? b_.counter - 1u : 0u);
+      if (a_counts) n = std::min<u64>(n, a_.counter > 0 ? a_.counter - 1u : 0u);
+      if (b_counts) n = std::min<u64>(n, b_.counter > 0 ? b_.counter - 1u : 0u);
       if (n > 0) {
-        if (a_.Counting()) a_.counter = static_cast<u16>(a_.counter - n);
-        if (b_.Counting()) b_.counter = static_cast<u16>(b_.counter - n);
+        if (a_counts) a_.counter = static_cast<u16>(a_.counter - n);
+        if (b_counts) b_.counter = static_cast<u16>(b_.counter - n);
         last_ += n;
-        continue;
+        if (last_ == now) return;
       }
-      if (now - last_ >= 2 && PeriodicUnderflow()) continue;
+      if (now - last_ < 2 || !PeriodicUnderflow()) break;
+      if (last_ == now) return;
     }
     Tick();
   }
