@@ -393,7 +393,7 @@ void RealTimeModel::Acknowledge() {
   deadline = 0;
 }
 
-void RealTimeModel::LatchNmi(u64 now) {
+inline void RealTimeModel::LatchNmi(u64 now) {
   const u64 since = cia2_.LineSince(now);
   if (since != kNever && since != nmi_low_since_) nmi_edge_at_ = since;
   nmi_low_since_ = since;

@@ -31,10 +31,9 @@ void Vic::CatchUp(u64 now) {
   last_ = now;
 }
 
-u64 Vic::NextEvent(u64 now) const {
+u64 Vic::FindNextEvent(u64 now) const {
   if (!(mask_ & 0x01) || compare_ >= timing_.lines) return kNever;
   const u64 frame = timing_.frame_cycles();
-  if (now < next_compare_ && now + frame >= next_compare_) return next_compare_;
   const u64 phase = u64{compare_} * timing_.line_cycles;
   const u64 frames = now < phase ? 0 : (now - phase) / frame + 1;
   next_compare_ = phase + frames * frame;

@@ -65,7 +65,13 @@ class Vic {
     Update(now);
     return (flags_ & mask_) != 0 ? line_at_ : kNever;
   }
-  std::uint64_t NextEvent(std::uint64_t now) const;
+  std::uint64_t NextEvent(std::uint64_t now) const {
+    // The last answer holds for the frame before it.
+    if (now < next_compare_ && now + timing_.frame_cycles() >= next_compare_ && (mask_ & 0x01)) {
+      return next_compare_;
+    }
+    return FindNextEvent(now);
+  }
   void Update(std::uint64_t now) {
     // No compare line starts before the one found, which lies after the last access.
     if (now <= last_) return;
@@ -103,6 +109,7 @@ class Vic {
  private:
   static constexpr unsigned kFirstBadLine = 0x30, kLastBadLine = 0xF7;
   void CatchUp(std::uint64_t now);
+  std::uint64_t FindNextEvent(std::uint64_t now) const;
   // Write's work for $D011, $D012, $D019 and $D01A, which move the raster interrupt and the
   // bad lines.
   bool WriteTimed(unsigned reg, std::uint8_t value, std::uint64_t now);
