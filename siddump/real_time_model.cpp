@@ -115,7 +115,13 @@ void RealTimeModel::PortWritten(unsigned reg) {
   kernal_visible_ = kernal;
   u8* const high = mem_.data() + kKernalStart;
   if (kernal) {
-    std::copy(high, high + under_kernal_.size(), under_kernal_.begin());
+    // The RAM keeps what it held when it was last hidden, but for the pages written since.
+    for (std::size_t page = 0; page < kKernalPages; ++page) {
+      if (ram_written_ & (std::uint32_t{1} << page)) {
+        std::copy_n(high + page * 0x100, 0x100, under_kernal_.begin() + page * 0x100);
+      }
+    }
+    ram_written_ = 0;
     std::copy(kernal_.begin(), kernal_.end(), high);
   } else {
     std::copy(under_kernal_.begin(), under_kernal_.end(), high);
@@ -243,6 +249,7 @@ void RealTimeModel::HighWrite(u16 addr, u8 value, u64 now) {
     under_kernal_[addr - kKernalStart] = value;  // writes reach the RAM under the ROM
   } else {
     mem_[addr] = value;
+    ram_written_ |= std::uint32_t{1} << ((addr - kKernalStart) >> 8);
   }
 }
 
@@ -491,6 +498,8 @@ void RealTimeModel::IdleTo(u64 next) {
 
 void RealTimeModel::RunTo(u64 end) {
   Cpu6502& c = *cpu_;
+  // The host may have written the RAM itself since the last run.
+  ram_written_ = ~std::uint32_t{0};
   // A PSID's init under our driver: the run ends where init returns.
   const bool until_init_returns =
       c.pc != kIdle && drive_ != Drive::kOwnInterrupt && in_driver_ == 0 && frame_end_ == 0;

@@ -234,7 +234,12 @@ class RealTimeModel : private RealTimeBus {
   std::unique_ptr<Cpu6502> cpu_;
   std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
   std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
-  std::array<std::uint8_t, 0x2000> kernal_;          // the stand-in, with a host's patches
+  // The pages of that RAM (a bit each) that may have been written in mem_ since it was last
+  // copied to under_kernal_: a PSID driver that plays a routine under the KERNAL banks it out
+  // and in again around every call, and the tune writes few of its pages, if any.
+  static constexpr std::size_t kKernalPages = 0x20;
+  std::uint32_t ram_written_ = ~std::uint32_t{0};
+  std::array<std::uint8_t, 0x2000> kernal_;  // the stand-in, with a host's patches
   std::array<std::array<std::uint8_t, 0x20>, tovarel::kMaxSidChips> sids_{};
   std::array<std::uint8_t, 0x400> color_{};
   Cia cia1_, cia2_;
