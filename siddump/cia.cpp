@@ -52,13 +52,6 @@ void Cia::Timer::Shift() {
                           ((delay & kLoad0) ? kLoad1 : 0) | feed);
 }
 
-bool Cia::Timer::Quiet() const {
-  const u8 counts = delay & (kCount0 | kCount1 | kCount2 | kCount3);
-  const bool fed = (feed & kCount0) != 0;
-  return (delay & (kLoad0 | kLoad1)) == 0 && (delay & kOneShot0) == (feed & kOneShot0) &&
-         (fed ? counts == (kCount0 | kCount1 | kCount2 | kCount3) : counts == 0);
-}
-
 void Cia::Feed(Timer& t, bool counts_cycles) {
   // The new input enters the delays as if it had been there for the cycle of the write and
   // the one before: a start counts from the third cycle after the write, a stop ends the
@@ -104,34 +97,74 @@ void Cia::Tick() {
 
 void Cia::Update(u64 now) {
   while (last_ < now) {
-    if (line_due_ == kNever && a_.Quiet() && b_.Quiet()) {
-      // Only plain counts until the first underflow: as many cycles as keep every counting
-      // counter above 0 at once.
+    if (line_due_ != kNever || !a_.Quiet() || !b_.Quiet()) {
+      Tick();
+      continue;
+    }
+    // Only plain counts until the first underflow: as many cycles as keep every counting
+    // counter above 0 at once. They, and timer A's underflows taken whole, leave both timers
+    // quiet and counting as they were.
+    const bool a_counts = a_.Counting(), b_counts = b_.Counting();
+    for (;;) {
       u64 n = now - last_;
-      if (a_.Counting()) n = std::min<u64>(n, a_.counter > 0 ? a_.counter - 1u : 0u);
-      if (b_.Counting()) n = std::min<u64>(n, b_.counter > 0 ? b_.counter - 1u : 0u);
+      if (a_counts) n = std::min<u64>(n, a_.counter > 0 ? a_.counter - 1u : 0u);
+      if (b_counts) n = std::min<u64>(n, b_.counter > 0 ? b_.counter - 1u : 0u);
       if (n > 0) {
-        if (a_.Counting()) a_.counter = static_cast<u16>(a_.counter - n);
-        if (b_.Counting()) b_.counter = static_cast<u16>(b_.counter - n);
+        if (a_counts) a_.counter = static_cast<u16>(a_.counter - n);
+        if (b_counts) b_.counter = static_cast<u16>(b_.counter - n);
         last_ += n;
-        continue;
+        if (last_ == now) return;
       }
+      if (now - last_ < 2 || !PeriodicUnderflow()) break;
+      if (last_ == now) return;
     }
     Tick();
   }
 }
 
-u64 Cia::NextEvent() const {
-  if (next_event_ == kUnknown || (next_event_ != kNever && next_event_ <= last_)) {
-    next_event_ = FindNextEvent();
+bool Cia::PeriodicUnderflow() {
+  // Timer A at 1, counting cycles on and on, underflows in the next cycle: it reloads its
+  // latch there, does not count in the cycle after, and counts as before from then on; its
+  // interrupt, where enabled, goes on in that cycle after. Both cycles at once, as Tick would
+  // take them, where nothing else happens in them: timer B neither counts A's underflows nor
+  // reaches 0, and the latch is not 0 (a counter reloaded with 0 underflows again at once).
+  const bool continuous = !(a_.control & kOneShot) && !(a_.delay & kOneShot0);
+  const bool b_on_a = (b_.control & (kBCountsA | kStart)) == (kBCountsA | kStart);
+  if (!a_.Counting() || a_.counter != 1 || !continuous || a_.latch == 0 || b_on_a ||
+      (b_.Counting() && b_.counter < 3)) {
+    return false;
   }
-  return next_event_;
+  const u64 underflow = last_ + 1;
+  a_.underflow_at = a_.loaded_at = underflow;
+  a_.toggle = !a_.toggle;
+  a_.counter = a_.latch;
+  flags_ |= 0x01;
+  if ((flags_ & mask_) && line_at_ == kNever) line_at_ = underflow + 1;
+  if (b_.Counting()) b_.counter = static_cast<u16>(b_.counter - 2);
+  last_ = underflow + 1;
+  return true;
 }
 
 u64 Cia::FindNextEvent() const {
   if (line_at_ != kNever) return line_at_ > last_ ? line_at_ : kNever;
   if (line_due_ != kNever) return line_due_;
   if ((mask_ & 0x03) == 0) return kNever;
+  // Most often the enabled timers count cycles with nothing else under way: each underflows
+  // when its counter has counted down, and the output goes on in the cycle after the first.
+  // (A count from 0 is left to the cycle-by-cycle look.)
+  const bool a_on = (mask_ & 0x01) != 0, b_on = (mask_ & 0x02) != 0;
+  const bool b_on_a = (b_.control & (kBCountsA | kStart)) == (kBCountsA | kStart);
+  if (!b_on_a && (!a_on || a_.Quiet()) && (!b_on || b_.Quiet())) {
+    const bool a_counts = a_on && a_.Counting(), b_counts = b_on && b_.Counting();
+    if (!(a_counts && a_.counter == 0) && !(b_counts && b_.counter == 0)) {
+      return std::min(a_counts ? last_ + a_.counter + 1 : kNever,
+                      b_counts ? last_ + b_.counter + 1 : kNever);
+    }
+  }
+  return RunAhead();
+}
+
+u64 Cia::RunAhead() const {
   // A copy runs ahead to the output going on, a few underflows at most: a timer with its
   // flag enabled raises it with its first, and timer B counting A may need many of A's, where
   // the answer is an early one.

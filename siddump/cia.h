@@ -51,13 +51,22 @@ class Cia {
   bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
   // The cycle in which the output went on, when it is on at `now`; else kNever.
   std::uint64_t LineSince(std::uint64_t now) {
+    // On until the ICR is read, and off before the next event that NextEvent found: the chip
+    // need not catch up to say so.
+    if (line_at_ != kNever) return line_at_ <= now ? line_at_ : kNever;
+    if (next_event_ != kUnknown && now < next_event_) return kNever;
     Update(now);
     return line_at_ <= now ? line_at_ : kNever;
   }
   // The earliest cycle after the last access at which the output may switch on; kNever when
   // it is on already or no enabled source is running. It may be early (the output then is
   // found off there, and the next answer is later), never late.
-  std::uint64_t NextEvent() const;
+  std::uint64_t NextEvent() const {
+    if (next_event_ == kUnknown || (next_event_ != kNever && next_event_ <= last_)) {
+      next_event_ = FindNextEvent();
+    }
+    return next_event_;
+  }
 
   void Update(std::uint64_t now);
 
@@ -90,11 +99,18 @@ class Cia {
     void Shift();
     // Nothing under way but the plain count (counting or not): `n` cycles by arithmetic need
     // no look at the stages, as long as no underflow falls in them.
-    bool Quiet() const;
+    bool Quiet() const {
+      // The stages hold what the feed puts in, all four counts or none, and no load.
+      const unsigned counts = (feed & kCount0) ? (kCount0 | kCount1 | kCount2 | kCount3) : 0u;
+      return delay == (counts | (feed & kOneShot0));
+    }
     std::uint64_t CyclesToUnderflow() const;  // from a quiet, counting state; kNever if stopped
     bool Counting() const { return (delay & kCount3) != 0; }
   };
   void Tick();  // one cycle of the chip, last_ + 1
+  // The next two cycles as Tick would take them, for the common underflow of timer A; false
+  // (and nothing done) where they need Tick.
+  bool PeriodicUnderflow();
   void Feed(Timer& t, bool counts_cycles);
 
   std::uint32_t cycles_per_tenth_;
@@ -111,6 +127,7 @@ class Cia {
   static constexpr std::uint64_t kUnknown = kNever - 1;
   mutable std::uint64_t next_event_ = kUnknown;
   std::uint64_t FindNextEvent() const;
+  std::uint64_t RunAhead() const;  // FindNextEvent's answer from a copy of the chip
 };
 
 }  // namespace siddump

@@ -91,12 +91,22 @@ void RealTimeModel::PortWritten(unsigned reg) {
   // $00 is the direction register and reads back as written; $01 reads the port's pins: the
   // outputs as written, the inputs at their levels. Bits 0-2 and 4 are pulled up, bit 5 (the
   // cassette motor) is drawn low, and bits 3, 6 and 7 keep the level they last had as outputs.
-  if (reg == 1) port_data_ = mem_[1];
+  const u8 data = reg == 1 ? mem_[1] : port_data_;
   const u8 ddr = mem_[0];
+  // Tunes write the port often, and many of those writes bring the data it already holds (a
+  // handler that sets its bank on entry, whatever the bank was): the same data and direction
+  // leave the levels, the pins and the banks as they are.
+  if (data == port_data_ && ddr == port_ddr_) {
+    mem_[1] = port_pins_;
+    return;
+  }
+  port_data_ = data;
+  port_ddr_ = ddr;
   port_levels_ = static_cast<u8>((port_data_ & ddr) | (port_levels_ & ~ddr));
   u8 pins = static_cast<u8>(((port_data_ | ~ddr) & 0x37) | (port_levels_ & 0xC8));
   if (!(ddr & 0x20)) pins &= static_cast<u8>(~0x20);
   mem_[1] = pins;
+  port_pins_ = pins;
   // BASIC and the character ROM are not modelled: the RAM under them is seen.
   const Banks banks = BanksFor(port_data_, ddr);
   const bool kernal = banks.kernal;
@@ -105,7 +115,13 @@ void RealTimeModel::PortWritten(unsigned reg) {
   kernal_visible_ = kernal;
   u8* const high = mem_.data() + kKernalStart;
   if (kernal) {
-    std::copy(high, high + under_kernal_.size(), under_kernal_.begin());
+    // The RAM keeps what it held when it was last hidden, but for the pages written since.
+    for (std::size_t page = 0; page < kKernalPages; ++page) {
+      if (ram_written_ & (std::uint32_t{1} << page)) {
+        std::copy_n(high + page * 0x100, 0x100, under_kernal_.begin() + page * 0x100);
+      }
+    }
+    ram_written_ = 0;
     std::copy(kernal_.begin(), kernal_.end(), high);
   } else {
     std::copy(under_kernal_.begin(), under_kernal_.end(), high);
@@ -166,11 +182,16 @@ u8 RealTimeModel::IoRead(u16 addr, u64 now) {
     }
     case 0xDC:
     case 0xDD:
-      // Reading the ICR releases the interrupt line: the next interrupt is to be looked for
-      // again, from the next underflow on. An NMI edge before the read stays latched.
       if ((addr & 0x0F) == kIcr) {
-        deadline = 0;
-        if (addr >= 0xDD00) LatchNmi(now);
+        // Reading the ICR releases the interrupt line, and the chip's next interrupt may come
+        // before the run's deadline: the run goes on to the first instruction end at which the
+        // CPU could take it. An NMI edge before the read stays latched.
+        Cia& cia = addr < 0xDD00 ? cia1_ : cia2_;
+        if (&cia == &cia2_) LatchNmi(now);
+        const u8 value = cia.Read(kIcr, now);
+        const u64 next = cia.NextEvent();
+        if (next != kNever) deadline = std::min(deadline, next + kInterruptDelay);
+        return value;
       }
       return (addr < 0xDD00 ? cia1_ : cia2_).Read(addr & 0x0F, now);
     case 0xDE:
@@ -228,6 +249,7 @@ void RealTimeModel::HighWrite(u16 addr, u8 value, u64 now) {
     under_kernal_[addr - kKernalStart] = value;  // writes reach the RAM under the ROM
   } else {
     mem_[addr] = value;
+    ram_written_ |= std::uint32_t{1} << ((addr - kKernalStart) >> 8);
   }
 }
 
@@ -378,7 +400,7 @@ void RealTimeModel::Acknowledge() {
   deadline = 0;
 }
 
-void RealTimeModel::LatchNmi(u64 now) {
+inline void RealTimeModel::LatchNmi(u64 now) {
   const u64 since = cia2_.LineSince(now);
   if (since != kNever && since != nmi_low_since_) nmi_edge_at_ = since;
   nmi_low_since_ = since;
@@ -476,6 +498,8 @@ void RealTimeModel::IdleTo(u64 next) {
 
 void RealTimeModel::RunTo(u64 end) {
   Cpu6502& c = *cpu_;
+  // The host may have written the RAM itself since the last run.
+  ram_written_ = ~std::uint32_t{0};
   // A PSID's init under our driver: the run ends where init returns.
   const bool until_init_returns =
       c.pc != kIdle && drive_ != Drive::kOwnInterrupt && in_driver_ == 0 && frame_end_ == 0;

@@ -234,7 +234,12 @@ class RealTimeModel : private RealTimeBus {
   std::unique_ptr<Cpu6502> cpu_;
   std::array<std::uint8_t, 65536>& mem_;  // the CPU's view: RAM, the stand-in where visible
   std::array<std::uint8_t, 0x2000> under_kernal_{};  // RAM at $E000-$FFFF while hidden
-  std::array<std::uint8_t, 0x2000> kernal_;          // the stand-in, with a host's patches
+  // The pages of that RAM (a bit each) that may have been written in mem_ since it was last
+  // copied to under_kernal_: a PSID driver that plays a routine under the KERNAL banks it out
+  // and in again around every call, and the tune writes few of its pages, if any.
+  static constexpr std::size_t kKernalPages = 0x20;
+  std::uint32_t ram_written_ = ~std::uint32_t{0};
+  std::array<std::uint8_t, 0x2000> kernal_;  // the stand-in, with a host's patches
   std::array<std::array<std::uint8_t, 0x20>, tovarel::kMaxSidChips> sids_{};
   std::array<std::uint8_t, 0x400> color_{};
   Cia cia1_, cia2_;
@@ -243,6 +248,10 @@ class RealTimeModel : private RealTimeBus {
   bool kernal_visible_ = false;
   std::uint8_t port_data_ = 0x37;    // $01 as last written
   std::uint8_t port_levels_ = 0x37;  // the port's pins as last driven
+  // $00 and what $01 reads, as PortWritten last found them ($00 starts as no value it can
+  // hold, so that the first call works the port out).
+  unsigned port_ddr_ = 0x100;
+  std::uint8_t port_pins_ = 0;
   bool io_visible_ = false;
   std::uint64_t irq_since_ = kNever;      // the IRQ line is low since this cycle
   std::uint64_t nmi_low_since_ = kNever;  // CIA 2's output at the last look
@@ -280,11 +289,18 @@ inline std::uint8_t RealTimeBus::read(std::uint16_t addr, std::uint64_t now) {
 inline void RealTimeBus::write(std::uint16_t addr, std::uint8_t value, std::uint64_t now) {
   RealTimeModel& m = machine();
   if (addr >= 0xD000) {
-    // The SID's registers take the most writes of all I/O (sample players write them in a
-    // loop), so they are stored here without the I/O dispatch.
-    if ((addr & 0xFC00) == 0xD400 && m.io_visible_ && !m.extra_sids_ && m.gate_watch == nullptr) {
-      m.sids_[0][addr & 0x1F] = value;
-      return;
+    // The SID's and the VIC's registers take the most writes of all I/O (sample players write
+    // the SID's in a loop, sprite multiplexers the VIC's), so they go to their chips here
+    // without the I/O dispatch.
+    if (addr < 0xD800 && m.io_visible_) {
+      if (addr < 0xD400) {
+        if (m.vic_.Write(addr & 0x3F, value, AccessCycle(now - 1, true))) deadline = 0;
+        return;
+      }
+      if (!m.extra_sids_ && m.gate_watch == nullptr) {
+        m.sids_[0][addr & 0x1F] = value;
+        return;
+      }
     }
     m.HighWrite(addr, value, AccessCycle(now - 1, true));
   } else {

@@ -13,8 +13,7 @@ constexpr unsigned kControl1 = 0x11, kRaster = 0x12, kIrqFlags = 0x19, kIrqMask 
 
 }  // namespace
 
-void Vic::Update(u64 now) {
-  if (now <= last_) return;
+void Vic::CatchUp(u64 now) {
   // Did a line start at the compare line in (last_, now]? Lines start every line_cycles, the
   // compare line once a frame. The first start after last_ is kept until it has passed.
   if (compare_ < timing_.lines) {
@@ -32,12 +31,13 @@ void Vic::Update(u64 now) {
   last_ = now;
 }
 
-u64 Vic::NextEvent(u64 now) const {
+u64 Vic::FindNextEvent(u64 now) const {
   if (!(mask_ & 0x01) || compare_ >= timing_.lines) return kNever;
-  const u64 phase = u64{compare_} * timing_.line_cycles;
   const u64 frame = timing_.frame_cycles();
+  const u64 phase = u64{compare_} * timing_.line_cycles;
   const u64 frames = now < phase ? 0 : (now - phase) / frame + 1;
-  return phase + frames * frame;
+  next_compare_ = phase + frames * frame;
+  return next_compare_;
 }
 
 u64 Vic::FindBadLine(u64 now, u64 after, unsigned& row) const {
@@ -88,27 +88,28 @@ u8 Vic::Read(unsigned reg, u64 now) {
   }
 }
 
-bool Vic::Write(unsigned reg, u8 value, u64 now) {
-  if (reg != kControl1 && reg != kRaster && reg != kIrqFlags && reg != kIrqMask) {
-    regs_[reg] = value;  // colours, sprites, memory pointers: stored for reading back
-    return false;
-  }
+bool Vic::WriteTimed(unsigned reg, u8 value, u64 now) {
   Update(now);
   switch (reg) {
     case kControl1: {
       // Bit 7 is the compare line's bit 8; bit 4 switches the screen, and with it the bad
       // lines, whose rows the y-scroll in bits 0-2 picks.
+      // Raster effects write it many times a frame, most often with the screen's bits as they
+      // were: only a change moves the bad lines or the compare line.
       const u8 changed = regs_[reg] ^ value;
       regs_[reg] = value;
-      bad_known_ = false;  // the bad lines may have moved
-      compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
-      compare_start_ = 0;  // to be found again
+      if (changed & 0x17) bad_known_ = false;
+      if (changed & 0x80) {
+        compare_ = (compare_ & 0xFF) | ((value & 0x80) ? 0x100u : 0u);
+        compare_start_ = 0;  // to be found again
+        next_compare_ = 0;
+      }
       return (changed & 0x90) != 0 || ((value & 0x10) && (changed & 0x07));
     }
     case kRaster: {
       const unsigned before = compare_;
       compare_ = (compare_ & 0x100) | value;
-      compare_start_ = 0;
+      if (compare_ != before) compare_start_ = next_compare_ = 0;
       return compare_ != before;
     }
     case kIrqFlags:

@@ -49,7 +49,15 @@ class Vic {
   explicit Vic(VideoTiming timing = kPalVideo) : timing_(timing) {}
   std::uint8_t Read(unsigned reg, std::uint64_t now);
   // Returns whether the write may move the next raster interrupt or bad line.
-  bool Write(unsigned reg, std::uint8_t value, std::uint64_t now);
+  bool Write(unsigned reg, std::uint8_t value, std::uint64_t now) {
+    // Colours, sprites, memory pointers: stored for reading back. Sprite multiplexers and
+    // raster effects write them thousands of times a second.
+    if (reg != 0x11 && reg != 0x12 && reg != 0x19 && reg != 0x1A) {
+      regs_[reg] = value;
+      return false;
+    }
+    return WriteTimed(reg, value, now);
+  }
   bool Interrupt(std::uint64_t now) { return LineSince(now) != kNever; }
   // The cycle in which the output went on (the raster line's start, or the enabling write),
   // when it is on at `now`; else kNever.
@@ -57,8 +65,22 @@ class Vic {
     Update(now);
     return (flags_ & mask_) != 0 ? line_at_ : kNever;
   }
-  std::uint64_t NextEvent(std::uint64_t now) const;
-  void Update(std::uint64_t now);
+  std::uint64_t NextEvent(std::uint64_t now) const {
+    // The last answer holds for the frame before it.
+    if (now < next_compare_ && now + timing_.frame_cycles() >= next_compare_ && (mask_ & 0x01)) {
+      return next_compare_;
+    }
+    return FindNextEvent(now);
+  }
+  void Update(std::uint64_t now) {
+    // No compare line starts before the one found, which lies after the last access.
+    if (now <= last_) return;
+    if (compare_start_ > now || compare_ >= timing_.lines) {
+      last_ = now;
+      return;
+    }
+    CatchUp(now);
+  }
   unsigned Line(std::uint64_t now) const {
     return static_cast<unsigned>(now / timing_.line_cycles % timing_.lines);
   }
@@ -86,6 +108,11 @@ class Vic {
 
  private:
   static constexpr unsigned kFirstBadLine = 0x30, kLastBadLine = 0xF7;
+  void CatchUp(std::uint64_t now);
+  std::uint64_t FindNextEvent(std::uint64_t now) const;
+  // Write's work for $D011, $D012, $D019 and $D01A, which move the raster interrupt and the
+  // bad lines.
+  bool WriteTimed(unsigned reg, std::uint8_t value, std::uint64_t now);
   // Also gives the bad line's line in the frame.
   std::uint64_t FindBadLine(std::uint64_t now, std::uint64_t after, unsigned& row) const;
   void Remember(std::uint64_t now, std::uint64_t after, std::uint64_t line, unsigned row) const {
@@ -109,6 +136,9 @@ class Vic {
   std::uint8_t mask_ = 0;   // $D01A bits 0-3
   std::uint64_t line_at_ = 0;
   std::uint64_t compare_start_ = 0;  // the compare line's first start after last_, once found
+  // NextEvent's last answer, a compare line's start: it holds for the frame before it. 0 when
+  // the compare line has changed since.
+  mutable std::uint64_t next_compare_ = 0;
   std::uint64_t last_ = 0;
 };
 

@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
   }
   // The tunes that need the real-time C64 (RSID, CIA-timed, play address 0), 900 seconds each
   // on that model: at most 1 s of CPU time each, 0.25 s where the tune's main program idles.
-  for (const char* tune :
-       {"prophet64_2sid", "f1_simulator", "gt_25_hertz", "burger", "young_ones", "times_of_lore",
-        "driller", "hotrod", "oversample_3", "darwin", "electronic_transfer"}) {
+  for (const char* tune : {"prophet64_2sid", "f1_simulator", "gt_25_hertz", "burger", "young_ones",
+                           "times_of_lore", "driller", "hotrod", "oversample_3", "darwin",
+                           "electronic_transfer", "qix", "puggs_in_town"}) {
     const std::string path = (sids / (std::string(tune) + ".sid")).string();
     if (!fs::exists(path)) continue;
     benchmark::RegisterBenchmark(

@@ -84,7 +84,7 @@ class Cpu6502 {
   std::uint32_t Run(std::uint32_t limit, std::uint64_t& cycles, KeepGoing&& keep_going,
                     AfterEach&& after_each) {
     cpu_detail::FlatMemory flat{mem.data()};
-    const RunCount run = ThreadedLoop<true, kNoPage>(flat, limit, keep_going, after_each);
+    const RunCount run = ThreadedLoop<true, kNoPage, false>(flat, limit, keep_going, after_each);
     cycles += run.cycles;
     return limit - run.left;
   }
@@ -99,7 +99,8 @@ class Cpu6502 {
   SIDDUMP_CPU_INLINE std::uint32_t RunToReturn(Host& host, const std::uint32_t& limit,
                                                std::uint64_t& cycles, KeepGoing&& keep_going,
                                                AfterEach&& after_each) {
-    const RunCount run = ThreadedLoop<false, kWatchPage>(host, limit, keep_going, after_each);
+    const RunCount run =
+        ThreadedLoop<false, kWatchPage, false>(host, limit, keep_going, after_each);
     cycles += run.cycles;
     return limit - run.left;
   }
@@ -121,6 +122,13 @@ class Cpu6502 {
   // JAM opcode (jammed() then true). Returns the cycle count it stopped at.
   template <cpu_detail::TimedCpuHost Host>
   std::uint64_t RunUntil(Host& host, std::uint64_t now) {
+#if SIDDUMP_CPU_THREADED
+    // The trap page is the watched page of the threaded loop: the one comparison that sends
+    // the top of memory off the common path sends it there too.
+    auto untrapped = [&host](std::uint16_t pc, std::uint8_t) { return !host.trap(pc); };
+    auto nothing = [] {};
+    return ThreadedLoop<false, Host::trap_page, true>(host, 1, untrapped, nothing, now).cycles;
+#else
     cpu_detail::Exec<Host> exec = Load(host);
     exec.cycles = now;
     auto ask = [](std::uint16_t, std::uint8_t) { return true; };
@@ -140,6 +148,7 @@ class Cpu6502 {
     }
     Store(exec);
     return exec.cycles;
+#endif
   }
 
   // The stack in page 1, for a host that calls or returns on the program's behalf.
@@ -242,15 +251,20 @@ class Cpu6502 {
   // took last; on the shared tunes that jump missed most of the time. The jump goes through
   // a table of label addresses (a GNU extension), which keeps this function from being
   // inlined: a run costs one call.
-  template <bool kEvery, std::uint32_t kWatchPage, typename Host, typename KeepGoing,
+  // kTimed: RunUntil's run, with no count of instructions (`limit` is not looked at) and the
+  // cycle count starting at `start`: it stops before an instruction once the count has reached
+  // host.deadline, and keep_going is asked in the watched page only.
+  template <bool kEvery, std::uint32_t kWatchPage, bool kTimed, typename Host, typename KeepGoing,
             typename AfterEach>
   RunCount ThreadedLoop(Host& host, std::uint32_t limit, KeepGoing& keep_going,
-                        AfterEach& after_each) {
+                        AfterEach& after_each, std::uint64_t start = 0) {
     constexpr std::size_t kNearEnd = 0xFFFD;
     constexpr std::size_t kWatchFrom = std::size_t{kWatchPage} << 8;
     constexpr std::size_t kSlowFrom = kWatchFrom < kNearEnd ? kWatchFrom : kNearEnd;
-    constexpr bool kAskReturns = !kEvery;
+    constexpr bool kAskReturns = !kEvery && !kTimed;
+    static_assert(!(kEvery && kTimed));
     cpu_detail::Exec<Host> exec = Load(host);
+    exec.cycles = start;
     std::uint32_t left = limit;
     Status status = Status::kRan;
 #pragma GCC diagnostic push
@@ -281,6 +295,9 @@ class Cpu6502 {
   if constexpr (kEvery) {                                                         \
     if (!keep_going(static_cast<std::uint16_t>(exec.pc), exec.sp)) goto done;     \
   }                                                                               \
+  if constexpr (kTimed) {                                                         \
+    if (exec.cycles >= host.deadline) goto done;                                  \
+  }                                                                               \
   if (exec.pc >= kSlowFrom) [[unlikely]] {                                        \
     if constexpr (!kEvery && kWatchPage != kNoPage) {                             \
       if (exec.pc - kWatchFrom < 0x100) {                                         \
@@ -294,8 +311,10 @@ class Cpu6502 {
     // After an instruction that ran.
 #define SIDDUMP_CPU_NEXT()        \
   AfterEachOne(after_each, left); \
-  if (--left == 0) [[unlikely]]   \
-    goto done;                    \
+  if constexpr (!kTimed) {        \
+    if (--left == 0) [[unlikely]] \
+      goto done;                  \
+  }                               \
   SIDDUMP_CPU_DISPATCH()
 #define SIDDUMP_CPU_OP(h, l)                                               \
   op_##h##l : {                                                            \
@@ -310,7 +329,7 @@ class Cpu6502 {
   SIDDUMP_CPU_OP(h, 8) SIDDUMP_CPU_OP(h, 9) SIDDUMP_CPU_OP(h, A) SIDDUMP_CPU_OP(h, B) \
   SIDDUMP_CPU_OP(h, C) SIDDUMP_CPU_OP(h, D) SIDDUMP_CPU_OP(h, E) SIDDUMP_CPU_OP(h, F)
     // clang-format on
-    if (left == 0) goto done;
+    if (!kTimed && left == 0) goto done;
     SIDDUMP_CPU_DISPATCH()
     SIDDUMP_CPU_OPS(0)
     SIDDUMP_CPU_OPS(1)
@@ -345,10 +364,11 @@ class Cpu6502 {
     return {left, exec.cycles};
   }
 #else
-  template <bool kEvery, std::uint32_t kWatchPage, typename Host, typename KeepGoing,
+  template <bool kEvery, std::uint32_t kWatchPage, bool kTimed, typename Host, typename KeepGoing,
             typename AfterEach>
   SIDDUMP_CPU_INLINE RunCount ThreadedLoop(Host& host, std::uint32_t limit, KeepGoing& keep_going,
                                            AfterEach& after_each) {
+    static_assert(!kTimed, "RunUntil has its own loop without the threaded dispatch");
     RunCount run;
     run.left = limit - Loop<kEvery, kWatchPage>(host, limit, run.cycles, keep_going, after_each);
     return run;

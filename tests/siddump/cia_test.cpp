@@ -166,5 +166,91 @@ TEST(Cia, TimerOutputsOnPortB) {
   EXPECT_EQ(cia.Read(0x01, 46), 0x40);
 }
 
+// The chip catches up by arithmetic where it can, an underflow and the cycle after it in one
+// step, and answers its output from the next event it found: a chip read at intervals must
+// stand where one caught up cycle by cycle stands, its ICR read, writes and all.
+TEST(Cia, CatchingUpAtOnceAsCycleByCycle) {
+  struct Case {
+    const char* name;
+    std::uint16_t latch_a;
+    std::uint8_t control_a;  // written with a force load at cycle 0
+    std::uint16_t latch_b;
+    std::uint8_t control_b;
+    std::uint8_t mask;
+  };
+  const Case cases[] = {
+      {"A every 2 cycles", 1, 0x01, 0, 0x00, 0x81},
+      {"A every 3 cycles", 2, 0x01, 0, 0x00, 0x81},
+      {"A reloaded with 0", 0, 0x01, 0, 0x00, 0x81},
+      {"A with its pulse on PB6", 40, 0x03, 0, 0x00, 0x81},
+      {"A with its toggle on PB6, masked", 40, 0x07, 0, 0x00, 0x00},
+      {"A and B counting cycles", 37, 0x01, 3, 0x01, 0x83},
+      {"B counting A", 20, 0x01, 2, 0x41, 0x82},
+      {"A one-shot", 30, 0x09, 0, 0x00, 0x81},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cia stepped, jumped;
+    for (Cia* cia : {&stepped, &jumped}) {
+      cia->Write(0x03, 0xFF, 0);
+      cia->Write(0x04, static_cast<std::uint8_t>(c.latch_a), 0);
+      cia->Write(0x05, static_cast<std::uint8_t>(c.latch_a >> 8), 0);
+      cia->Write(0x06, static_cast<std::uint8_t>(c.latch_b), 0);
+      cia->Write(0x07, static_cast<std::uint8_t>(c.latch_b >> 8), 0);
+      cia->Write(0x0D, c.mask, 0);
+      cia->Write(0x0F, static_cast<std::uint8_t>(c.control_b | 0x10), 0);
+      cia->Write(0x0E, static_cast<std::uint8_t>(c.control_a | 0x10), 0);
+    }
+    // Looks at uneven intervals; every third looks at the ICR too, and a restart of timer A
+    // now and then changes the course that the next event was found for.
+    std::uint64_t now = 0;
+    for (unsigned look = 1; look <= 400; ++look) {
+      const std::uint64_t next = now + 1 + (look * 7) % 23;
+      for (std::uint64_t t = now + 1; t < next; ++t) stepped.Read(0x04, t);
+      now = next;
+      SCOPED_TRACE(now);
+      EXPECT_EQ(jumped.LineSince(now), stepped.LineSince(now));
+      for (const unsigned reg : {0x01u, 0x04u, 0x05u, 0x06u, 0x07u}) {
+        EXPECT_EQ(jumped.Read(reg, now), stepped.Read(reg, now)) << "register " << reg;
+      }
+      if (look % 3 == 0) {
+        EXPECT_EQ(jumped.Read(0x0D, now), stepped.Read(0x0D, now));
+      }
+      jumped.NextEvent();  // as the machine asks after every look
+      if (look % 50 == 0) {
+        jumped.Write(0x0E, static_cast<std::uint8_t>(c.control_a | 0x11), now);
+        stepped.Write(0x0E, static_cast<std::uint8_t>(c.control_a | 0x11), now);
+      }
+    }
+  }
+}
+
+// The next event, once found, holds until a write or an ICR read changes the chip's course.
+TEST(Cia, WriteMovesTheNextEventFound) {
+  Cia cia;
+  cia.Write(0x04, 0xE8, 0);  // latch 1000
+  cia.Write(0x05, 0x03, 0);
+  cia.Write(0x0D, 0x81, 0);
+  cia.Write(0x0E, 0x11, 0);
+  EXPECT_EQ(cia.NextEvent(), 1004u);
+  EXPECT_FALSE(cia.Interrupt(100));
+  // A shorter latch, force-loaded in cycle 100: loaded in 102, underflows in 113.
+  cia.Write(0x04, 10, 100);
+  cia.Write(0x05, 0, 100);
+  cia.Write(0x0E, 0x11, 100);
+  EXPECT_EQ(cia.NextEvent(), 114u);
+  EXPECT_FALSE(cia.Interrupt(113));
+  EXPECT_TRUE(cia.Interrupt(114));
+  // Masked off and read: no event; enabled again, with the flag raised meanwhile, two cycles on.
+  cia.Write(0x0D, 0x01, 115);
+  EXPECT_EQ(cia.Read(0x0D, 115), 0x81);
+  EXPECT_EQ(cia.NextEvent(), kNever);
+  EXPECT_FALSE(cia.Interrupt(130));
+  cia.Write(0x0D, 0x81, 130);
+  EXPECT_EQ(cia.NextEvent(), 132u);
+  EXPECT_FALSE(cia.Interrupt(131));
+  EXPECT_TRUE(cia.Interrupt(132));
+}
+
 }  // namespace
 }  // namespace siddump

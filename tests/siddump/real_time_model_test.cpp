@@ -169,6 +169,33 @@ TEST(C64, BankingByThePort) {
   }
 }
 
+// The RAM under the KERNAL keeps what was written to it while it was seen, across the banking
+// in and out that a PSID driver does around every call of a play routine up there; the
+// machine copies back only the pages written.
+TEST(C64, RamUnderTheKernalKeepsItsWritesAcrossBanking) {
+  Tune t;
+  const auto c64 = Place({Cat({kSei,
+                               Sta(0x0001, 0x35),
+                               Sta(0x0001, 0x37),
+                               Sta(0x0001, 0x35),
+                               Sta(0xE000, 0x5A),
+                               Sta(0xFFF0, 0xA5),
+                               Sta(0x0001, 0x37),
+                               {0xAD, 0x00, 0xE0, 0x85, 0x04},  // LDA $E000; STA $04
+                               Sta(0xE000, 0x11),               // to the RAM under the ROM
+                               Sta(0x0001, 0x35),
+                               {0xAD, 0x00, 0xE0, 0x85, 0x05},    // LDA $E000; STA $05
+                               {0xAD, 0xF0, 0xFF, 0x85, 0x06},    // LDA $FFF0; STA $06
+                               {0xAD, 0x00, 0xE1, 0x85, 0x07}}),  // LDA $E100; STA $07
+                          {}},
+                         t);
+  c64->RunTo(2000);
+  EXPECT_EQ(c64->cpu().mem[0x04], 0x60);  // our stand-in's RTS
+  EXPECT_EQ(c64->cpu().mem[0x05], 0x11);
+  EXPECT_EQ(c64->cpu().mem[0x06], 0xA5);
+  EXPECT_EQ(c64->cpu().mem[0x07], 0x00);  // never written
+}
+
 // $01 reads the port's pins: outputs as written; inputs pulled up (bits 0-2, 4), drawn low
 // (bit 5, the cassette motor), or at the level they last had as outputs (bits 3, 6, 7).
 TEST(C64, PortReadsItsPins) {

@@ -43,5 +43,21 @@ TEST(Vic, RasterInterruptAtTheLineAskedForAndAcknowledged) {
   EXPECT_EQ(vic.NextEvent(261 * 63 + 10), kFrameCycles + 261u * 63);
 }
 
+// NextEvent keeps its answer for the frame before it; a new compare line replaces it.
+TEST(Vic, CompareLineWrittenMovesTheNextEvent) {
+  Vic vic;
+  vic.Write(0x11, 0x9B, 0);
+  vic.Write(0x12, 0x05, 0);  // line $105
+  vic.Write(0x1A, 0x01, 0);
+  EXPECT_EQ(vic.NextEvent(100), 261u * 63);
+  vic.Write(0x12, 0x10, 200);  // line $110
+  EXPECT_EQ(vic.NextEvent(200), 272u * 63);
+  vic.Write(0x11, 0x1B, 300);  // bit 8 clear: line $10
+  EXPECT_EQ(vic.NextEvent(300), 16u * 63);
+  vic.Write(0x11, 0x1B, 400);  // unchanged
+  EXPECT_EQ(vic.NextEvent(16 * 63), kFrameCycles + 16u * 63);
+  EXPECT_EQ(vic.NextEvent(16 * 63 - 1), 16u * 63);
+}
+
 }  // namespace
 }  // namespace siddump
