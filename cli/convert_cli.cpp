@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -380,32 +381,40 @@ std::vector<Outcome> ConvertSideBySide(Session& run, std::set<std::string>& outp
   const SignalsBlocked signalsWait;
   const sigset_t ending = EndingSignals();
   std::vector<std::thread> workers;
-  for (int i = 0; i < jobs; ++i) {
-    workers.emplace_back([&] {
-      for (;;) {
-        Piece* piece = nullptr;
-        {
-          std::unique_lock lock(mutex);
-          changed.wait(lock, [&] { return !queue.empty() || planned; });
-          if (queue.empty()) return;
-          piece = queue.front();
-          queue.pop_front();
-        }
-        Session s{o, piece->out, piece->err, false, run.songLengths};
-        std::vector<Outcome> outcomes;
-        try {
-          outcomes = piece->work(s);
-        } catch (const std::exception& e) {
-          outcomes.push_back({"", OneLine(e.what())});
-          s.Line(outcomes.back().failure);
-        }
-        const std::lock_guard lock(mutex);
-        piece->outcomes = std::move(outcomes);
-        piece->done = true;
-        ++stepsDone;
-        changed.notify_all();
+  const auto worker = [&] {
+    for (;;) {
+      Piece* piece = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !queue.empty() || planned; });
+        if (queue.empty()) return;
+        piece = queue.front();
+        queue.pop_front();
       }
-    });
+      Session s{o, piece->out, piece->err, false, run.songLengths};
+      std::vector<Outcome> outcomes;
+      try {
+        outcomes = piece->work(s);
+      } catch (const std::exception& e) {
+        outcomes.push_back({"", OneLine(e.what())});
+        s.Line(outcomes.back().failure);
+      }
+      const std::lock_guard lock(mutex);
+      piece->outcomes = std::move(outcomes);
+      piece->done = true;
+      ++stepsDone;
+      changed.notify_all();
+    }
+  };
+  for (int i = 0; i < jobs; ++i) {
+    // Threads the system will not give leave the batch to those it gave; without one, the
+    // batch cannot run.
+    try {
+      workers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      if (workers.empty()) throw;
+      break;
+    }
   }
 
   std::vector<Outcome> all;

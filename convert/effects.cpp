@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -960,7 +961,14 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
       }
     };
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    for (std::size_t t = 1; t < threads; ++t) {
+      // A thread the system will not give leaves its channels to the others.
+      try {
+        helpers.emplace_back(work, t);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     work(0);
     for (std::thread& t : helpers) t.join();
     for (const std::exception_ptr& f : failures) {
