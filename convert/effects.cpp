@@ -1037,12 +1037,18 @@ GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
   };
   // The smallest of them follows the pitch best (or nearly: a longer row may catch a note
   // a shorter one misses); from the largest down, the first that comes near it.
+  constexpr double kNear = 0.05;
+  // No share is above 1, so a largest that comes near 1 comes near any: the smallest, the
+  // costliest plan of all (the most rows, each judged over at least kHorizon ticks), is then
+  // not needed.
+  const double largest = share(keeping.front());
+  if (largest >= 1.0 - kNear) return keeping.front();
   const double reference = share(keeping.back());
-  for (std::size_t i = 0; i + 1 < keeping.size(); ++i) {
-    if (share(keeping[i]) >= reference - 0.05) return keeping[i];
+  if (largest >= reference - kNear) return keeping.front();
+  for (std::size_t i = 1; i + 1 < keeping.size(); ++i) {
+    if (share(keeping[i]) >= reference - kNear) return keeping[i];
   }
   return keeping.back();
-  return plain;
 }
 
 }  // namespace tovarel

@@ -368,5 +368,23 @@ TEST(Effects, GridForEffectsFollowsThePitch) {
   EXPECT_EQ(ChooseGridForEffects(chips, gates, 12, std::nullopt).speed, 12);
 }
 
+TEST(Effects, GridForEffectsKeepsTheLargestWhereItFollowsThePitch) {
+  // Held notes a fifth apart, a gate-on every 12 frames: the largest row that keeps the notes
+  // plays every frame's pitch as well as the smallest would.
+  std::vector<VoiceFrame> frames;
+  for (int note = 0; note < 20; ++note) {
+    const double pitch = note % 2 == 0 ? 60 : 67;
+    frames.push_back({pitch, 0x41});
+    for (int i = 1; i < 11; ++i) frames.push_back({pitch, -1});
+    frames.push_back({pitch, 0x40});
+  }
+  static DumpStore store;
+  testing::LoadLines(VoiceLines(frames), store);
+  const DumpStore* const chips[] = {&store};
+  const NoteTable gates(chips);
+  EXPECT_EQ(ChooseGrid(gates, std::nullopt, std::nullopt).speed, 12);
+  EXPECT_EQ(ChooseGridForEffects(chips, gates, std::nullopt, std::nullopt).speed, 12);
+}
+
 }  // namespace
 }  // namespace tovarel
