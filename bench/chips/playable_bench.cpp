@@ -4,7 +4,9 @@
 // --playable's plans (instruments, key-offs, effects, drums). The grid is the chooser's, as
 // tovarel-convert takes it; the counters give the rows and the effect rows written. The
 // side-by-side case plans the channels on every processor, as one conversion does, and is
-// timed by the clock on the wall.
+// timed by the clock on the wall. The grid for effects is the choice that --playable makes
+// without a speed: the grids that keep the notes judged by the pitch their plans keep over
+// the first minute, on one thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,6 +82,22 @@ void Convert(benchmark::State& state, const std::string& tune, bool playable,
   state.counters["effect_rows"] = effectRows;
 }
 
+void BM_GridForEffects(benchmark::State& state, const char* tune) {
+  const tovarel::DumpStore* table = Table(tune);
+  if (table == nullptr) {
+    state.SkipWithError(("no 900 s table of " + std::string(tune)).c_str());
+    return;
+  }
+  const tovarel::DumpStore* const tables[] = {table};
+  const tovarel::NoteTable gates(tables);
+  tovarel::GridChoice grid;
+  for (auto _ : state) {
+    grid = tovarel::ChooseGridForEffects(tables, gates, std::nullopt, std::nullopt, 1);
+    benchmark::DoNotOptimize(grid);
+  }
+  state.counters["speed"] = grid.speed;
+}
+
 void BM_Plain900s(benchmark::State& state, const char* tune) { Convert(state, tune, false); }
 void BM_Playable900s(benchmark::State& state, const char* tune) { Convert(state, tune, true); }
 void BM_PlayableSideBySide900s(benchmark::State& state, const char* tune) {
@@ -96,6 +114,10 @@ BENCHMARK_CAPTURE(BM_PlayableSideBySide900s, monty_on_the_run, "monty_on_the_run
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Plain900s, lightforce, "lightforce")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridForEffects, monty_on_the_run, "monty_on_the_run")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridForEffects, lightforce, "lightforce")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridForEffects, darwin, "darwin")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Playable900s, lightforce, "lightforce")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
