@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <span>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__GNUC__)
@@ -544,6 +547,128 @@ struct ChannelCounts {
   }
 };
 
+// The ways that one way of playing leads to over a row, remembered within a channel's plan.
+// Tunes repeat their bars: a row whose frames and starting note were met before, tried from a
+// way whose player state was met there, gives the same cells at the same costs, in the same
+// order, so they are taken from here instead of being tried again (on the shared tunes about
+// seven of ten tries). A row's key holds what the ways tried depend on: its frames over the
+// ticks judged, its note, drum and gate, and the way's player state; the rest of the plan's
+// inputs (speed, tuning, fine tune, options) are the same for the whole channel.
+class RowMemo {
+ public:
+  struct Result {
+    Candidate chosen;
+    Played played;
+  };
+  // What a way gave: its results in `Results()`, and whether the first of them narrowed the
+  // beam to itself (a row its plain cell plays right).
+  struct Entry {
+    std::uint32_t first = 0, count = 0;
+    bool narrowed = false;
+  };
+
+  // The row's part of the key, once per row.
+  void StartRow(const std::vector<Frame>& frames, std::size_t line0, int horizon, std::uint8_t note,
+                bool drum, bool gate, bool inDrum) {
+    rowLength_ = 0;
+    Put(static_cast<std::uint8_t>(horizon));
+    Put(note);
+    Put(static_cast<std::uint8_t>(drum | gate << 1 | inDrum << 2));
+    for (int k = 0; k < horizon; ++k) {
+      const Frame& f = frames[line0 + static_cast<std::size_t>(k)];
+      Put(static_cast<std::uint8_t>(f.frequency));
+      Put(static_cast<std::uint8_t>(f.frequency >> 8));
+      Put(f.control);
+      Put(f.gateOn);
+    }
+  }
+
+  // The entry of the way with this player state (first: the beam's first way, which alone
+  // may narrow the beam or try vibratos), or null.
+  const Entry* Find(const Channel& model, bool first) {
+    SetWay(model, first);
+    const auto found = index_.find(hash_);
+    if (found == index_.end()) return nullptr;
+    const Stored& stored = entries_[found->second];
+    if (stored.keyLength != length_ ||
+        std::memcmp(keys_.data() + stored.keyAt, key_.data(), length_) != 0) {
+      return nullptr;  // another key of the same hash: tried again, and not remembered
+    }
+    return &stored.entry;
+  }
+  std::span<const Result> Results(const Entry& e) const {
+    return std::span<const Result>(results_).subspan(e.first, e.count);
+  }
+
+  // Remembers what the way last looked up gave; beyond kMaxResults nothing more is kept.
+  void Remember(std::span<const Result> given, bool narrowed) {
+    if (results_.size() + given.size() > kMaxResults) return;
+    if (!index_.emplace(hash_, static_cast<std::uint32_t>(entries_.size())).second) return;
+    Stored s;
+    s.keyAt = static_cast<std::uint32_t>(keys_.size());
+    s.keyLength = length_;
+    s.entry = {static_cast<std::uint32_t>(results_.size()),
+               static_cast<std::uint32_t>(given.size()), narrowed};
+    keys_.insert(keys_.end(), key_.begin(), key_.begin() + length_);
+    results_.insert(results_.end(), given.begin(), given.end());
+    entries_.push_back(s);
+  }
+
+ private:
+  // About 12 MB of results a channel: a 900-second table at speed 1 stops remembering after
+  // a few minutes of rows and tries its later rows as before.
+  static constexpr std::size_t kMaxResults = std::size_t{1} << 18;
+  // The row's fields (3 bytes and 4 a tick), the way's state and the first-way mark.
+  static constexpr std::size_t kMaxKey = 3 + 4 * (16 + kHorizon) + sizeof(Channel) + 1;
+
+  struct Stored {
+    std::uint32_t keyAt = 0;
+    std::uint32_t keyLength = 0;
+    Entry entry;
+  };
+
+  void Put(std::uint8_t byte) { key_[rowLength_++] = byte; }
+  void SetWay(const Channel& model, bool first) {
+    length_ = rowLength_;
+    const std::uint8_t state[] = {static_cast<std::uint8_t>(model.base),
+                                  static_cast<std::uint8_t>(model.base >> 8),
+                                  static_cast<std::uint8_t>(model.out),
+                                  static_cast<std::uint8_t>(model.out >> 8),
+                                  model.note,
+                                  model.keyedOff,
+                                  model.effect,
+                                  model.value,
+                                  model.lastEffect,
+                                  model.lastValue,
+                                  model.arpState,
+                                  model.arpNote,
+                                  model.arpAdd1,
+                                  model.arpAdd2,
+                                  static_cast<std::uint8_t>(model.portaFreq),
+                                  static_cast<std::uint8_t>(model.portaFreq >> 8),
+                                  model.portaSpeed,
+                                  model.vibPos,
+                                  model.vibSpeed,
+                                  model.vibDepth,
+                                  first};
+    static_assert(sizeof state <= sizeof(Channel) + 1);
+    std::memcpy(key_.data() + length_, state, sizeof state);
+    length_ += static_cast<std::uint32_t>(sizeof state);
+    // FNV-1a over the key's bytes.
+    std::uint64_t h = 0xCBF29CE484222325u;
+    for (std::uint32_t i = 0; i < length_; ++i) h = (h ^ key_[i]) * 0x100000001B3u;
+    hash_ = h;
+  }
+
+  std::array<std::uint8_t, kMaxKey> key_{};
+  std::uint32_t rowLength_ = 0, length_ = 0;
+  std::uint64_t hash_ = 0;
+  std::unordered_map<std::uint64_t, std::uint32_t> index_;
+  std::vector<Stored> entries_;
+  std::vector<std::uint8_t> keys_;
+  std::vector<Result> results_;
+};
+
 // Plans one channel: the drums where its gates open on noise, and the effects of every row,
 // searched over the rows with a beam of the cheapest ways so far.
 void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
@@ -639,6 +764,8 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
   };
   std::vector<Next> next;
   std::vector<Candidate> candidates;
+  RowMemo memo;
+  std::vector<RowMemo::Result> given;  // what the way being tried gives, for the memo
   for (std::size_t r = 0; r < rows; ++r) {
     const std::size_t line0 = firstLines[r];
     const RowStart& rs = starts[r];
@@ -684,8 +811,31 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
       }
     }
     next.clear();
+    if (options.rememberRows) {
+      memo.StartRow(frames, line0, target.horizon, rs.note, rs.drum, rs.gate, rs.inDrum);
+    }
     for (std::size_t w = 0; w < ways.size(); ++w) {
       const Way& way = ways[w];
+      const auto narrow = [&](const Candidate& c, const Played& p) {
+        next.clear();
+        next.push_back({Way{p.end, way.cost + p.row, -1}, way.cost, Step{c, caught, way.at}});
+      };
+      const auto put = [&](const Candidate& c, const Played& p) {
+        next.push_back({Way{p.end, way.cost + p.row, -1}, way.cost + p.row + p.after,
+                        Step{c, caught, way.at}});
+      };
+      const RowMemo::Entry* known = nullptr;
+      if (options.rememberRows) known = memo.Find(way.model, w == 0);
+      if (known != nullptr) {
+        const std::span<const RowMemo::Result> results = memo.Results(*known);
+        if (known->narrowed) {
+          narrow(results.front().chosen, results.front().played);
+          break;
+        }
+        for (const RowMemo::Result& x : results) put(x.chosen, x.played);
+        continue;
+      }
+      given.clear();
       candidates.clear();
       if (!plan_effects) {
         candidates.push_back({rs.note, 0, 0, false, false});
@@ -713,8 +863,8 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
           best = p.row;
           bestCandidate = c;
         }
-        next.push_back({Way{p.end, way.cost + p.row, -1}, way.cost + p.row + p.after,
-                        Step{c, caught, way.at}});
+        put(c, p);
+        given.push_back({c, p});
       };
       const auto add = [&](const Candidate& c) {
         take(c, Evaluate(way.model, c, target, fineTune));
@@ -725,9 +875,9 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
       if (w == 0) {
         const Played plain = Evaluate(way.model, candidates.front(), target, fineTune);
         if (plain.row + plain.after < 1e-9) {
-          next.clear();
-          next.push_back({Way{plain.end, way.cost + plain.row, -1}, way.cost,
-                          Step{candidates.front(), caught, way.at}});
+          narrow(candidates.front(), plain);
+          given.push_back({candidates.front(), plain});
+          if (options.rememberRows) memo.Remember(given, true);
           break;
         }
         take(candidates.front(), plain);
@@ -746,6 +896,7 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
           add(c);
         }
       }
+      if (options.rememberRows) memo.Remember(given, false);
     }
     // The cheapest ways, by their cost so far and a look at the ticks after the row, one of
     // each state.

@@ -56,6 +56,9 @@ struct EffectOptions {
   // Channels planned side by side on up to this many threads (the calling one included); the
   // plan is the same for any number.
   unsigned threads = 1;
+  // Rows met again (a tune's repeated bars) take the ways they gave before instead of trying
+  // them again; the plan is the same either way, and off only checks that.
+  bool rememberRows = true;
 };
 
 // The tracker's frequency as its player keeps it: block (octave) in bits 10-12, the

@@ -226,6 +226,26 @@ std::vector<std::string> ThreeVoices(const std::vector<VoiceFrame>& a,
   return lines;
 }
 
+// Every cell of the first three channels and every count of two plans alike.
+void ExpectSamePlan(const EffectPlan& one, const EffectPlan& other, const std::string& how) {
+  ASSERT_EQ(one.rows.size(), other.rows.size()) << how;
+  for (std::size_t r = 0; r < one.rows.size(); ++r) {
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      const EffectPlan::Cell &x = one.rows[r][ch], &y = other.rows[r][ch];
+      EXPECT_EQ(std::tie(x.setNote, x.note, x.instrument, x.effect, x.parameter),
+                std::tie(y.setNote, y.note, y.instrument, y.effect, y.parameter))
+          << how << ", row " << r << ", channel " << ch;
+    }
+  }
+  EXPECT_EQ(std::tie(one.arpeggioRows, one.slideRows, one.portamentoRows, one.vibratoRows,
+                     one.legatoNotes, one.caughtNotes, one.restartNotes, one.drumsWritten,
+                     one.pitchedFrames, one.pitchKept),
+            std::tie(other.arpeggioRows, other.slideRows, other.portamentoRows, other.vibratoRows,
+                     other.legatoNotes, other.caughtNotes, other.restartNotes, other.drumsWritten,
+                     other.pitchedFrames, other.pitchKept))
+      << how;
+}
+
 TEST(Effects, ChannelsPlannedSideBySideGiveThePlanOfOne) {
   static DumpStore store;
   std::vector<VoiceFrame> arpeggio = Arpeggio(), slide = SlideUp(), vibrato = Vibrato();
@@ -242,22 +262,92 @@ TEST(Effects, ChannelsPlannedSideBySideGiveThePlanOfOne) {
   ASSERT_GT(one.vibratoRows, 0u);
   for (const unsigned threads : {2u, 3u, 8u}) {
     options.threads = threads;
-    const EffectPlan many = PlanEffects(chips, {6, 0}, options, instruments);
-    for (std::size_t r = 0; r < one.rows.size(); ++r) {
-      for (std::size_t ch = 0; ch < 3; ++ch) {
-        const EffectPlan::Cell &x = one.rows[r][ch], &y = many.rows[r][ch];
-        EXPECT_EQ(std::tie(x.setNote, x.note, x.instrument, x.effect, x.parameter),
-                  std::tie(y.setNote, y.note, y.instrument, y.effect, y.parameter))
-            << threads << " threads, row " << r << ", channel " << ch;
+    ExpectSamePlan(one, PlanEffects(chips, {6, 0}, options, instruments),
+                   std::to_string(threads) + " threads");
+  }
+}
+
+// A tune of a few bars, made up by a seeded generator, each voice playing them in an order of
+// its own: every bar comes back after other bars, in other row positions and player states.
+std::vector<VoiceFrame> RepeatedBars(unsigned seed) {
+  std::uint32_t state = seed;
+  const auto next = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  std::vector<std::vector<VoiceFrame>> bars;
+  for (int b = 0; b < 6; ++b) {
+    std::vector<VoiceFrame> bar;
+    for (int part = 0; part < 3; ++part) {
+      const double note = 48 + next(25);
+      const int length = 3 + static_cast<int>(next(10));
+      const int gate = next(4) == 0 ? -1 : 0x41;  // some parts go on without a new gate
+      switch (next(6)) {
+        case 0:  // held
+          for (int i = 0; i < length; ++i) bar.push_back({note, i == 0 ? gate : -1});
+          break;
+        case 1:  // arpeggio
+          for (int i = 0; i < length; ++i) {
+            const double chord[3] = {note, note + 3 + next(2), note + 7};
+            bar.push_back({chord[i % 3], i == 0 ? gate : -1});
+          }
+          break;
+        case 2: {  // vibrato
+          const double depth = 0.2 + 0.2 * next(5), period = 4 + next(5);
+          for (int i = 0; i < length; ++i) {
+            bar.push_back({note + depth * std::sin(2 * M_PI * i / period), i == 0 ? gate : -1});
+          }
+          break;
+        }
+        case 3: {  // slide
+          const double to = note + (next(2) == 0 ? -1.0 : 1.0) * (1 + next(7));
+          for (int i = 0; i < length; ++i) {
+            bar.push_back({note + (to - note) * i / length, i == 0 ? gate : -1});
+          }
+          break;
+        }
+        case 4:  // rest
+          for (int i = 0; i < length; ++i) bar.push_back({note, i == 0 ? 0x40 : -1});
+          break;
+        default:  // drum
+          for (const VoiceFrame& f : Drum(30 + next(70), next(2) == 0)) bar.push_back(f);
+          break;
       }
     }
-    EXPECT_EQ(std::tie(one.arpeggioRows, one.slideRows, one.portamentoRows, one.vibratoRows,
-                       one.legatoNotes, one.caughtNotes, one.restartNotes, one.pitchedFrames,
-                       one.pitchKept),
-              std::tie(many.arpeggioRows, many.slideRows, many.portamentoRows, many.vibratoRows,
-                       many.legatoNotes, many.caughtNotes, many.restartNotes, many.pitchedFrames,
-                       many.pitchKept))
-        << threads << " threads";
+    bars.push_back(bar);
+  }
+  std::vector<VoiceFrame> voice;
+  for (int i = 0; i < 40; ++i) {
+    for (const VoiceFrame& f : bars[next(static_cast<std::uint32_t>(bars.size()))]) {
+      voice.push_back(f);
+    }
+  }
+  return voice;
+}
+
+TEST(Effects, RepeatedRowsGiveThePlanOfRowsTriedAgain) {
+  for (const unsigned seed : {1u, 2u, 3u, 5u}) {
+    std::vector<VoiceFrame> voices[3] = {RepeatedBars(seed), RepeatedBars(seed + 10),
+                                         RepeatedBars(seed + 20)};
+    const std::size_t frames = std::min({voices[0].size(), voices[1].size(), voices[2].size()});
+    for (auto& v : voices) v.resize(frames);
+    DumpStore store;
+    testing::LoadLines(ThreeVoices(voices[0], voices[1], voices[2]), store);
+    const DumpStore* const chips[] = {&store};
+    for (const std::uint8_t speed : {1, 2, 3, 4, 6}) {
+      for (const bool playable : {false, true}) {
+        const ConversionSettings settings{speed, 0};
+        const InstrumentPlan instruments = PlanInstruments(chips, settings, {playable, playable});
+        EffectOptions options{.effects = true, .drums = playable};
+        const EffectPlan remembered = PlanEffects(chips, settings, options, instruments);
+        options.rememberRows = false;
+        const EffectPlan tried = PlanEffects(chips, settings, options, instruments);
+        ASSERT_GT(tried.arpeggioRows + tried.slideRows + tried.vibratoRows, 0u);
+        ExpectSamePlan(remembered, tried,
+                       "seed " + std::to_string(seed) + ", speed " + std::to_string(speed) +
+                           (playable ? ", playable" : ""));
+      }
+    }
   }
 }
 
