@@ -581,36 +581,46 @@ class RowMemo {
       Put(f.control);
       Put(f.gateOn);
     }
+    rowHash_ = Fnv1a(kFnvStart, key_.data(), rowLength_);
   }
 
   // The entry of the way with this player state (first: the beam's first way, which alone
-  // may narrow the beam or try vibratos), or null.
+  // may narrow the beam or try vibratos), or null; after null, what the way gives is recorded
+  // by Add and kept by Remember.
   const Entry* Find(const Channel& model, bool first) {
     SetWay(model, first);
-    const auto found = index_.find(hash_);
-    if (found == index_.end()) return nullptr;
-    const Stored& stored = entries_[found->second];
-    if (stored.keyLength != length_ ||
-        std::memcmp(keys_.data() + stored.keyAt, key_.data(), length_) != 0) {
-      return nullptr;  // another key of the same hash: tried again, and not remembered
+    if (const auto found = index_.find(hash_); found != index_.end()) {
+      const Stored& stored = entries_[found->second];
+      // Another key of the same hash is tried again, and not remembered.
+      if (stored.keyLength == length_ &&
+          std::memcmp(keys_.data() + stored.keyAt, key_.data(), length_) == 0) {
+        return &stored.entry;
+      }
     }
-    return &stored.entry;
+    recordFrom_ = results_.size();
+    return nullptr;
   }
   std::span<const Result> Results(const Entry& e) const {
     return std::span<const Result>(results_).subspan(e.first, e.count);
   }
 
-  // Remembers what the way last looked up gave; beyond kMaxResults nothing more is kept.
-  void Remember(std::span<const Result> given, bool narrowed) {
-    if (results_.size() + given.size() > kMaxResults) return;
-    if (!index_.emplace(hash_, static_cast<std::uint32_t>(entries_.size())).second) return;
+  void Add(const Candidate& chosen, const Played& played) {
+    if (results_.size() < kMaxResults) results_.push_back({chosen, played});
+  }
+  // Keeps what the way last looked up gave, unless the memo filled up meanwhile.
+  void Remember(bool narrowed) {
+    const std::size_t count = results_.size() - recordFrom_;
+    if (results_.size() >= kMaxResults ||
+        !index_.emplace(hash_, static_cast<std::uint32_t>(entries_.size())).second) {
+      results_.resize(recordFrom_);
+      return;
+    }
     Stored s;
     s.keyAt = static_cast<std::uint32_t>(keys_.size());
     s.keyLength = length_;
-    s.entry = {static_cast<std::uint32_t>(results_.size()),
-               static_cast<std::uint32_t>(given.size()), narrowed};
+    s.entry = {static_cast<std::uint32_t>(recordFrom_), static_cast<std::uint32_t>(count),
+               narrowed};
     keys_.insert(keys_.end(), key_.begin(), key_.begin() + length_);
-    results_.insert(results_.end(), given.begin(), given.end());
     entries_.push_back(s);
   }
 
@@ -654,15 +664,18 @@ class RowMemo {
     static_assert(sizeof state <= sizeof(Channel) + 1);
     std::memcpy(key_.data() + length_, state, sizeof state);
     length_ += static_cast<std::uint32_t>(sizeof state);
-    // FNV-1a over the key's bytes.
-    std::uint64_t h = 0xCBF29CE484222325u;
-    for (std::uint32_t i = 0; i < length_; ++i) h = (h ^ key_[i]) * 0x100000001B3u;
-    hash_ = h;
+    hash_ = Fnv1a(rowHash_, state, sizeof state);
+  }
+  static constexpr std::uint64_t kFnvStart = 0xCBF29CE484222325u;
+  static std::uint64_t Fnv1a(std::uint64_t h, const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 0x100000001B3u;
+    return h;
   }
 
   std::array<std::uint8_t, kMaxKey> key_{};
   std::uint32_t rowLength_ = 0, length_ = 0;
-  std::uint64_t hash_ = 0;
+  std::uint64_t rowHash_ = 0, hash_ = 0;
+  std::size_t recordFrom_ = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> index_;
   std::vector<Stored> entries_;
   std::vector<std::uint8_t> keys_;
@@ -765,7 +778,6 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
   std::vector<Next> next;
   std::vector<Candidate> candidates;
   RowMemo memo;
-  std::vector<RowMemo::Result> given;  // what the way being tried gives, for the memo
   for (std::size_t r = 0; r < rows; ++r) {
     const std::size_t line0 = firstLines[r];
     const RowStart& rs = starts[r];
@@ -835,7 +847,6 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
         for (const RowMemo::Result& x : results) put(x.chosen, x.played);
         continue;
       }
-      given.clear();
       candidates.clear();
       if (!plan_effects) {
         candidates.push_back({rs.note, 0, 0, false, false});
@@ -864,7 +875,7 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
           bestCandidate = c;
         }
         put(c, p);
-        given.push_back({c, p});
+        if (options.rememberRows) memo.Add(c, p);
       };
       const auto add = [&](const Candidate& c) {
         take(c, Evaluate(way.model, c, target, fineTune));
@@ -876,8 +887,10 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
         const Played plain = Evaluate(way.model, candidates.front(), target, fineTune);
         if (plain.row + plain.after < 1e-9) {
           narrow(candidates.front(), plain);
-          given.push_back({candidates.front(), plain});
-          if (options.rememberRows) memo.Remember(given, true);
+          if (options.rememberRows) {
+            memo.Add(candidates.front(), plain);
+            memo.Remember(true);
+          }
           break;
         }
         take(candidates.front(), plain);
@@ -896,7 +909,7 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
           add(c);
         }
       }
-      if (options.rememberRows) memo.Remember(given, false);
+      if (options.rememberRows) memo.Remember(false);
     }
     // The cheapest ways, by their cost so far and a look at the ticks after the row, one of
     // each state.
