@@ -776,6 +776,11 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
     Step step;
   };
   std::vector<Next> next;
+  struct Ranked {
+    double rank;
+    std::uint32_t at;  // in `next`
+  };
+  std::vector<Ranked> ranked;
   std::vector<Candidate> candidates;
   RowMemo memo;
   for (std::size_t r = 0; r < rows; ++r) {
@@ -913,14 +918,21 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
     }
     // The cheapest ways, by their cost so far and a look at the ticks after the row, one of
     // each state.
-    const auto byRank = [](const Next& a, const Next& b) { return a.rank < b.rank; };
+    // The ranks are put in order with their places in `next`, which stays as it is: the
+    // sort compares only ranks, so it leaves the ways in the order it would leave them in,
+    // and moves 16 bytes where a way has 64.
+    ranked.clear();
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      ranked.push_back({next[i].rank, static_cast<std::uint32_t>(i)});
+    }
+    const auto byRank = [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; };
     // Ways of one state crowd the front, so more than the beam's width are put in order.
     const std::size_t ordered = std::min(next.size(), 4 * kBeam);
-    std::partial_sort(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(ordered), next.end(),
-                      byRank);
-    next.resize(ordered);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(ordered),
+                      ranked.end(), byRank);
     ways.clear();
-    for (const Next& x : next) {
+    for (std::size_t k = 0; k < ordered; ++k) {
+      const Next& x = next[ranked[k].at];
       if (ways.size() == kBeam) break;
       bool same = false;
       for (const Way& kept : ways) same = same || SameState(kept.model, x.way.model);
