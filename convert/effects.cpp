@@ -604,17 +604,22 @@ class RowMemo {
     return std::span<const Result>(results_).subspan(e.first, e.count);
   }
 
-  void Add(const Candidate& chosen, const Played& played) {
-    if (results_.size() < kMaxResults) results_.push_back({chosen, played});
+  // Whether what the way tried gives goes into the memo (until it fills up): Add then
+  // returns its place there, for At.
+  bool Recording() const { return results_.size() < kMaxResults; }
+  std::uint32_t Add(const Candidate& chosen, const Played& played) {
+    results_.push_back({chosen, played});
+    return static_cast<std::uint32_t>(results_.size() - 1);
   }
-  // Keeps what the way last looked up gave, unless the memo filled up meanwhile.
+  const Result& At(std::uint32_t at) const { return results_[at]; }
+  std::uint32_t Place(const Entry& e, std::size_t i) const {
+    return e.first + static_cast<std::uint32_t>(i);
+  }
+  // Keeps what the way last looked up gave (after Recording() said yes). What the memo
+  // cannot keep (another key of the same hash) stays where Add put it until the next row.
   void Remember(bool narrowed) {
     const std::size_t count = results_.size() - recordFrom_;
-    if (results_.size() >= kMaxResults ||
-        !index_.emplace(hash_, static_cast<std::uint32_t>(entries_.size())).second) {
-      results_.resize(recordFrom_);
-      return;
-    }
+    if (!index_.emplace(hash_, static_cast<std::uint32_t>(entries_.size())).second) return;
     Stored s;
     s.keyAt = static_cast<std::uint32_t>(keys_.size());
     s.keyLength = length_;
@@ -770,17 +775,18 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
   };
   std::vector<Step> trail;
   std::vector<Way> ways = {Way{}};
-  struct Next {
-    Way way;
+  // A way tried over a row: its rank (its cost so far and a look at the ticks after the
+  // row), the way it goes on from, and its cell and costs, in the memo or in `scratch`. The
+  // beam sorts these 16 bytes and builds a way only for those it keeps.
+  struct Tried {
     double rank;
-    Step step;
+    std::uint32_t at;
+    std::uint16_t from;  // in `ways`
+    bool remembered;     // `at` is in the memo
   };
-  std::vector<Next> next;
-  struct Ranked {
-    double rank;
-    std::uint32_t at;  // in `next`
-  };
-  std::vector<Ranked> ranked;
+  std::vector<Tried> next;
+  std::vector<RowMemo::Result> scratch;
+  std::vector<Way> before;  // the ways the row's tries go on from
   std::vector<Candidate> candidates;
   RowMemo memo;
   for (std::size_t r = 0; r < rows; ++r) {
@@ -828,30 +834,42 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
       }
     }
     next.clear();
+    scratch.clear();
     if (options.rememberRows) {
       memo.StartRow(frames, line0, target.horizon, rs.note, rs.drum, rs.gate, rs.inDrum);
     }
     for (std::size_t w = 0; w < ways.size(); ++w) {
       const Way& way = ways[w];
-      const auto narrow = [&](const Candidate& c, const Played& p) {
-        next.clear();
-        next.push_back({Way{p.end, way.cost + p.row, -1}, way.cost, Step{c, caught, way.at}});
-      };
-      const auto put = [&](const Candidate& c, const Played& p) {
-        next.push_back({Way{p.end, way.cost + p.row, -1}, way.cost + p.row + p.after,
-                        Step{c, caught, way.at}});
-      };
+      const auto from = static_cast<std::uint16_t>(w);
       const RowMemo::Entry* known = nullptr;
       if (options.rememberRows) known = memo.Find(way.model, w == 0);
       if (known != nullptr) {
         const std::span<const RowMemo::Result> results = memo.Results(*known);
         if (known->narrowed) {
-          narrow(results.front().chosen, results.front().played);
+          next.clear();
+          next.push_back({way.cost, memo.Place(*known, 0), from, true});
           break;
         }
-        for (const RowMemo::Result& x : results) put(x.chosen, x.played);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+          const Played& p = results[i].played;
+          next.push_back({way.cost + p.row + p.after, memo.Place(*known, i), from, true});
+        }
         continue;
       }
+      const bool recording = options.rememberRows && memo.Recording();
+      // Where the cell and its costs are kept, for the sort.
+      const auto keep = [&](const Candidate& c, const Played& p) {
+        if (recording) return memo.Add(c, p);
+        scratch.push_back({c, p});
+        return static_cast<std::uint32_t>(scratch.size() - 1);
+      };
+      const auto narrow = [&](const Candidate& c, const Played& p) {
+        next.clear();
+        next.push_back({way.cost, keep(c, p), from, recording});
+      };
+      const auto put = [&](const Candidate& c, const Played& p) {
+        next.push_back({way.cost + p.row + p.after, keep(c, p), from, recording});
+      };
       candidates.clear();
       if (!plan_effects) {
         candidates.push_back({rs.note, 0, 0, false, false});
@@ -880,7 +898,6 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
           bestCandidate = c;
         }
         put(c, p);
-        if (options.rememberRows) memo.Add(c, p);
       };
       const auto add = [&](const Candidate& c) {
         take(c, Evaluate(way.model, c, target, fineTune));
@@ -892,10 +909,7 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
         const Played plain = Evaluate(way.model, candidates.front(), target, fineTune);
         if (plain.row + plain.after < 1e-9) {
           narrow(candidates.front(), plain);
-          if (options.rememberRows) {
-            memo.Add(candidates.front(), plain);
-            memo.Remember(true);
-          }
+          if (recording) memo.Remember(true);
           break;
         }
         take(candidates.front(), plain);
@@ -914,32 +928,27 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
           add(c);
         }
       }
-      if (options.rememberRows) memo.Remember(false);
+      if (recording) memo.Remember(false);
     }
     // The cheapest ways, by their cost so far and a look at the ticks after the row, one of
     // each state.
-    // The ranks are put in order with their places in `next`, which stays as it is: the
-    // sort compares only ranks, so it leaves the ways in the order it would leave them in,
-    // and moves 16 bytes where a way has 64.
-    ranked.clear();
-    for (std::size_t i = 0; i < next.size(); ++i) {
-      ranked.push_back({next[i].rank, static_cast<std::uint32_t>(i)});
-    }
-    const auto byRank = [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; };
+    const auto byRank = [](const Tried& a, const Tried& b) { return a.rank < b.rank; };
     // Ways of one state crowd the front, so more than the beam's width are put in order.
     const std::size_t ordered = std::min(next.size(), 4 * kBeam);
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(ordered),
-                      ranked.end(), byRank);
+    std::partial_sort(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(ordered), next.end(),
+                      byRank);
+    before.swap(ways);
     ways.clear();
-    for (std::size_t k = 0; k < ordered; ++k) {
-      const Next& x = next[ranked[k].at];
-      if (ways.size() == kBeam) break;
+    for (std::size_t k = 0; k < ordered && ways.size() < kBeam; ++k) {
+      const Tried& t = next[k];
+      const RowMemo::Result& x = t.remembered ? memo.At(t.at) : scratch[t.at];
       bool same = false;
-      for (const Way& kept : ways) same = same || SameState(kept.model, x.way.model);
+      for (const Way& kept : ways) same = same || SameState(kept.model, x.played.end);
       if (same) continue;
-      trail.push_back(x.step);
-      ways.push_back(x.way);
-      ways.back().at = static_cast<std::int32_t>(trail.size() - 1);
+      const Way& way = before[t.from];
+      trail.push_back(Step{x.chosen, caught, way.at});
+      ways.push_back(
+          Way{x.played.end, way.cost + x.played.row, static_cast<std::int32_t>(trail.size() - 1)});
     }
   }
   if (rows == 0) return;
