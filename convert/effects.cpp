@@ -687,12 +687,32 @@ class RowMemo {
   std::vector<Result> results_;
 };
 
+}  // namespace
+
+// Defined here, in the file that alone uses it, beside the planner's own types.
+struct PlanMemory::Rows {
+  RowMemo memo;
+};
+
+PlanMemory::PlanMemory() = default;
+PlanMemory::~PlanMemory() = default;
+
+PlanMemory::Rows& PlanMemory::ChannelRows(std::uint8_t speed, double tuning, std::int8_t fineTune,
+                                          bool effects, std::size_t channel) {
+  std::unique_ptr<Rows>& rows = rows_[{speed, tuning, fineTune, effects, channel}];
+  if (!rows) rows = std::make_unique<Rows>();
+  return *rows;
+}
+
+namespace {
+
 // Plans one channel: the drums where its gates open on noise, and the effects of every row,
 // searched over the rows with a beam of the cheapest ways so far.
 void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
                  const std::vector<Frame>& frames, const std::vector<std::uint16_t>& firstLines,
                  const std::vector<std::array<std::uint8_t, kMaxChipVoices>>& ruleNotes,
-                 const InstrumentPlan& instruments, ConversionSettings settings, double tuning) {
+                 const InstrumentPlan& instruments, ConversionSettings settings, double tuning,
+                 RowMemo& memo) {
   const EffectOptions& options = plan.options;
   const std::int8_t fineTune = plan.fineTune;
   const std::size_t rows = firstLines.size();
@@ -788,7 +808,6 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
   std::vector<RowMemo::Result> scratch;
   std::vector<Way> before;  // the ways the row's tries go on from
   std::vector<Candidate> candidates;
-  RowMemo memo;
   for (std::size_t r = 0; r < rows; ++r) {
     const std::size_t line0 = firstLines[r];
     const RowStart& rs = starts[r];
@@ -1127,9 +1146,21 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
   // The channels are planned apart from each other, each into its own cells and counts, so
   // they may be planned side by side; the counts are added in channel order.
   std::vector<ChannelCounts> counts(channels);
+  // Each channel's rows are remembered apart, so that channels planned side by side share
+  // nothing; the memory's map is looked up before they start.
+  std::vector<std::unique_ptr<RowMemo>> ownMemos;
+  std::vector<RowMemo*> memos(channels);
+  for (std::size_t ch = 0; ch < channels; ++ch) {
+    if (options.memory != nullptr) {
+      memos[ch] =
+          &options.memory->ChannelRows(settings.Speed, tuning, fineTune, options.effects, ch).memo;
+    } else {
+      memos[ch] = ownMemos.emplace_back(std::make_unique<RowMemo>()).get();
+    }
+  }
   const auto plan_channel = [&](std::size_t ch) {
     PlanChannel(plan, counts[ch], ch, voices[ch], firstLines, ruleNotes, instruments, settings,
-                tuning);
+                tuning, *memos[ch]);
   };
   const std::size_t threads = std::min<std::size_t>(std::max(options.threads, 1u), channels);
   if (threads <= 1) {
@@ -1198,7 +1229,7 @@ a2t::A2tAdditions EffectPlan::Additions(const InstrumentPlan& instruments,
 
 GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
                                 std::optional<std::uint8_t> speed, std::optional<std::uint8_t> skip,
-                                unsigned threads) {
+                                unsigned threads, PlanMemory* memory) {
   const GridChoice plain = ChooseGrid(gates, speed, skip);
   if (speed || gates.Total() == 0) return plain;
   // The speeds that keep enough notes, largest first, each with its best skip.
@@ -1217,6 +1248,7 @@ GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
     o.effects = true;
     o.rowLimit = kJudgedFrames / g.speed + 1;
     o.threads = threads;
+    o.memory = memory;
     const EffectPlan p = PlanEffects(chips, settings, o, none);
     return p.pitchedFrames == 0 ? 1.0 : double(p.pitchKept) / p.pitchedFrames;
   };

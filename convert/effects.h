@@ -17,7 +17,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "convert/a2t_writer.h"
@@ -47,6 +50,26 @@ inline constexpr std::size_t kParameter = 3;
 static_assert(kParameter + 1 == a2t::kCellSize);
 }  // namespace a2t_cell
 
+// What the effects planner remembers of the rows it has tried, kept from one plan to the next
+// of the same tables: the grid choice's plans and the module's own plan at the chosen grid
+// share the rows they both meet (a plan's result is the same with or without it). For the
+// plans of one set of tables, one plan at a time.
+class PlanMemory {
+ public:
+  PlanMemory();
+  ~PlanMemory();
+  PlanMemory(const PlanMemory&) = delete;
+  PlanMemory& operator=(const PlanMemory&) = delete;
+
+  struct Rows;  // one channel's rows tried at one speed and tuning
+  Rows& ChannelRows(std::uint8_t speed, double tuning, std::int8_t fineTune, bool effects,
+                    std::size_t channel);
+
+ private:
+  std::map<std::tuple<std::uint8_t, double, std::int8_t, bool, std::size_t>, std::unique_ptr<Rows>>
+      rows_;
+};
+
 struct EffectOptions {
   bool effects = false;         // pitch effects and the tune's tuning
   bool drums = false;           // gate-ons on noise as notes of noise instruments
@@ -59,6 +82,8 @@ struct EffectOptions {
   // Rows met again (a tune's repeated bars) take the ways they gave before instead of trying
   // them again; the plan is the same either way, and off only checks that.
   bool rememberRows = true;
+  // Where the rows are remembered beyond this plan; null: for this plan alone.
+  PlanMemory* memory = nullptr;
 };
 
 // The tracker's frequency as its player keeps it: block (octave) in bits 10-12, the
@@ -133,8 +158,9 @@ EffectPlan PlanEffects(ChipTables chips, ConversionSettings settings, EffectOpti
 // many frames (5 points) as the shortest of them, judged on the table's first minute. A given
 // speed is kept as given.
 // `threads` as in EffectOptions.
+// `memory`: where its plans leave the rows they tried, for the module's plan.
 GridChoice ChooseGridForEffects(ChipTables chips, const NoteTable& gates,
                                 std::optional<std::uint8_t> speed, std::optional<std::uint8_t> skip,
-                                unsigned threads = 1);
+                                unsigned threads = 1, PlanMemory* memory = nullptr);
 
 }  // namespace tovarel

@@ -40,9 +40,11 @@ Conversion RunConversion(ChipTables chips, const ConversionRequest& request) {
   const NoteTable gates(chips);
   const bool a2t = request.format == OutputFormat::kA2t;
   // With effects, a grid is also judged by the pitch its rows' effects keep.
-  c.grid = a2t && request.effects
-               ? ChooseGridForEffects(chips, gates, request.speed, request.skip, request.threads)
-               : ChooseGrid(gates, request.speed, request.skip);
+  // The grid choice's plans leave the rows they tried for the module's plan.
+  PlanMemory memory;
+  c.grid = a2t && request.effects ? ChooseGridForEffects(chips, gates, request.speed, request.skip,
+                                                         request.threads, &memory)
+                                  : ChooseGrid(gates, request.speed, request.skip);
   c.gridChosen = !request.speed || !request.skip;
   c.settings = {c.grid.speed, c.grid.skip};
   c.figures = CountFigures(chips, c.settings, request.format);
@@ -53,6 +55,7 @@ Conversion RunConversion(ChipTables chips, const ConversionRequest& request) {
     effects.drums = request.drums;
     effects.emptyChannels = effects.loopAfterMusic = request.playable;
     effects.threads = request.threads;
+    effects.memory = &memory;
     c.effects = PlanEffects(chips, c.settings, effects, c.instruments);
   }
   // `firstRow`: the row of the whole conversion that the tables' first row is.

@@ -334,18 +334,28 @@ TEST(Effects, RepeatedRowsGiveThePlanOfRowsTriedAgain) {
     DumpStore store;
     testing::LoadLines(ThreeVoices(voices[0], voices[1], voices[2]), store);
     const DumpStore* const chips[] = {&store};
+    PlanMemory memory;
     for (const std::uint8_t speed : {1, 2, 3, 4, 6}) {
       for (const bool playable : {false, true}) {
         const ConversionSettings settings{speed, 0};
         const InstrumentPlan instruments = PlanInstruments(chips, settings, {playable, playable});
         EffectOptions options{.effects = true, .drums = playable};
         const EffectPlan remembered = PlanEffects(chips, settings, options, instruments);
+        // Rows left by plans of the first rows without instruments or drums, as the grid
+        // choice plans them at every speed, then met by this plan.
+        EffectOptions first{.effects = true, .rowLimit = 200};
+        first.memory = &memory;
+        PlanEffects(chips, settings, first, PlanInstruments(chips, settings, {}));
+        options.memory = &memory;
+        const EffectPlan shared = PlanEffects(chips, settings, options, instruments);
+        options.memory = nullptr;
         options.rememberRows = false;
         const EffectPlan tried = PlanEffects(chips, settings, options, instruments);
         ASSERT_GT(tried.arpeggioRows + tried.slideRows + tried.vibratoRows, 0u);
-        ExpectSamePlan(remembered, tried,
-                       "seed " + std::to_string(seed) + ", speed " + std::to_string(speed) +
-                           (playable ? ", playable" : ""));
+        const std::string how = "seed " + std::to_string(seed) + ", speed " +
+                                std::to_string(speed) + (playable ? ", playable" : "");
+        ExpectSamePlan(remembered, tried, how);
+        ExpectSamePlan(shared, tried, how + ", rows shared with another plan");
       }
     }
   }
