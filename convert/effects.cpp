@@ -581,7 +581,7 @@ class RowMemo {
       Put(f.control);
       Put(f.gateOn);
     }
-    rowHash_ = Fnv1a(kFnvStart, key_.data(), rowLength_);
+    rowHash_ = Hash(kHashStart, key_.data(), rowLength_);
   }
 
   // The entry of the way with this player state (first: the beam's first way, which alone
@@ -669,11 +669,25 @@ class RowMemo {
     static_assert(sizeof state <= sizeof(Channel) + 1);
     std::memcpy(key_.data() + length_, state, sizeof state);
     length_ += static_cast<std::uint32_t>(sizeof state);
-    hash_ = Fnv1a(rowHash_, state, sizeof state);
+    hash_ = Hash(rowHash_, state, sizeof state);
   }
-  static constexpr std::uint64_t kFnvStart = 0xCBF29CE484222325u;
-  static std::uint64_t Fnv1a(std::uint64_t h, const std::uint8_t* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 0x100000001B3u;
+  // Eight bytes at a time, each word multiplied in (the key's bytes are little more than a
+  // hundred, hashed once a row and once a way).
+  static constexpr std::uint64_t kHashStart = 0xCBF29CE484222325u;
+  static std::uint64_t Hash(std::uint64_t h, const std::uint8_t* bytes, std::size_t n) {
+    const auto mix = [&h](std::uint64_t word) {
+      h = (h ^ word) * 0x9E3779B97F4A7C15u;
+      h ^= h >> 29;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      mix(word);
+    }
+    std::uint64_t last = 0;  // the tail, with the length in its top byte
+    std::memcpy(&last, bytes + i, n - i);
+    mix(last ^ (std::uint64_t{n} << 56));
     return h;
   }
 
