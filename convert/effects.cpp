@@ -606,7 +606,12 @@ class RowMemo {
 
   // Whether what the way tried gives goes into the memo (until it fills up): Add then
   // returns its place there, for At.
-  bool Recording() const { return results_.size() < kMaxResults; }
+  bool Recording() {
+    // All the room at once, so that the results are never copied to a larger place; the
+    // system gives the pages as they are first written.
+    if (results_.capacity() == 0) results_.reserve(kMaxResults + kMaxWay);
+    return results_.size() + kMaxWay <= results_.capacity();
+  }
   std::uint32_t Add(const Candidate& chosen, const Played& played) {
     results_.push_back({chosen, played});
     return static_cast<std::uint32_t>(results_.size() - 1);
@@ -633,6 +638,8 @@ class RowMemo {
   // About 12 MB of results a channel: a 900-second table at speed 1 stops remembering after
   // a few minutes of rows and tries its later rows as before.
   static constexpr std::size_t kMaxResults = std::size_t{1} << 18;
+  // More than one way gives: its candidates for every semitone of a row, and the vibratos.
+  static constexpr std::size_t kMaxWay = 1024;
   // The row's fields (3 bytes and 4 a tick), the way's state and the first-way mark.
   static constexpr std::size_t kMaxKey = 3 + 4 * (16 + kHorizon) + sizeof(Channel) + 1;
 
