@@ -177,7 +177,7 @@ TEST_F(ConvertCli, HelpAndVersion) {
   EXPECT_EQ(out_.str().rfind("Usage: tovarel-convert", 0), 0u);
   EXPECT_EQ(Run({"-h"}), 0);
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_EQ(out_.str(), "tovarel-convert 0.6\n");
+  EXPECT_EQ(out_.str(), "tovarel-convert 0.7\n");
   EXPECT_EQ(err_.str(), "");
 }
 

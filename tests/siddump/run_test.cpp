@@ -393,7 +393,7 @@ TEST_F(Binary, HelpVersionAndRefusedOptions) {
   }
   const test::DumpResult v = Exec(f, "--version");
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, "siddump 0.6 (Tovarel)\n");
+  EXPECT_EQ(v.out, "siddump 0.7 (Tovarel)\n");
   for (const std::string args : {"-t-1", "-x", "-t 5", "-f4294967295 -t1"}) {
     SCOPED_TRACE(args);
     const test::DumpResult r = Exec(f, "'" + f.path() + "' " + args);
