@@ -585,8 +585,8 @@ class RowMemo {
   }
 
   // The entry of the way with this player state (first: the beam's first way, which alone
-  // may narrow the beam or try vibratos), or null; after null, what the way gives is recorded
-  // by Add and kept by Remember.
+  // may narrow the beam or try vibratos), or null; after null, what the way gives may be
+  // recorded by Add and kept by Remember.
   const Entry* Find(const Channel& model, bool first) {
     SetWay(model, first);
     if (const auto found = index_.find(hash_); found != index_.end()) {
@@ -597,49 +597,51 @@ class RowMemo {
         return &stored.entry;
       }
     }
-    recordFrom_ = results_.size();
     return nullptr;
   }
   std::span<const Result> Results(const Entry& e) const {
-    return std::span<const Result>(results_).subspan(e.first, e.count);
+    return std::span<const Result>(&At(e.first), e.count);
   }
 
   // Whether what the way tried gives goes into the memo (until it fills up): Add then
-  // returns its place there, for At.
+  // returns its place there, for At. A way's results lie together in one chunk.
   bool Recording() {
-    // All the room at once, so that the results are never copied to a larger place; the
-    // system gives the pages as they are first written.
-    if (results_.capacity() == 0) results_.reserve(kMaxResults + kMaxWay);
-    return results_.size() + kMaxWay <= results_.capacity();
+    if (used_ % kChunk + kMaxWay > kChunk) used_ += kChunk - used_ % kChunk;
+    if (used_ + kMaxWay > kMaxResults) return false;
+    if (used_ / kChunk == chunks_.size()) chunks_.emplace_back().reserve(kChunk);
+    recordFrom_ = used_;
+    return true;
   }
   std::uint32_t Add(const Candidate& chosen, const Played& played) {
-    results_.push_back({chosen, played});
-    return static_cast<std::uint32_t>(results_.size() - 1);
+    chunks_[used_ / kChunk].push_back({chosen, played});
+    return static_cast<std::uint32_t>(used_++);
   }
-  const Result& At(std::uint32_t at) const { return results_[at]; }
+  const Result& At(std::uint32_t at) const { return chunks_[at / kChunk][at % kChunk]; }
   std::uint32_t Place(const Entry& e, std::size_t i) const {
     return e.first + static_cast<std::uint32_t>(i);
   }
   // Keeps what the way last looked up gave (after Recording() said yes). What the memo
-  // cannot keep (another key of the same hash) stays where Add put it until the next row.
+  // cannot keep (a key whose hash another key has) stays in its chunk without an entry.
   void Remember(bool narrowed) {
-    const std::size_t count = results_.size() - recordFrom_;
     if (!index_.emplace(hash_, static_cast<std::uint32_t>(entries_.size())).second) return;
     Stored s;
     s.keyAt = static_cast<std::uint32_t>(keys_.size());
     s.keyLength = length_;
-    s.entry = {static_cast<std::uint32_t>(recordFrom_), static_cast<std::uint32_t>(count),
-               narrowed};
+    s.entry = {static_cast<std::uint32_t>(recordFrom_),
+               static_cast<std::uint32_t>(used_ - recordFrom_), narrowed};
     keys_.insert(keys_.end(), key_.begin(), key_.begin() + length_);
     entries_.push_back(s);
   }
 
  private:
-  // About 12 MB of results a channel: a 900-second table at speed 1 stops remembering after
-  // a few minutes of rows and tries its later rows as before.
+  // At most about 12 MB of results a channel, taken 768 KB at a time as the plan goes on: a
+  // 900-second table stops remembering after some minutes of rows and tries its later rows
+  // as before.
   static constexpr std::size_t kMaxResults = std::size_t{1} << 18;
+  static constexpr std::size_t kChunk = std::size_t{1} << 14;
   // More than one way gives: its candidates for every semitone of a row, and the vibratos.
   static constexpr std::size_t kMaxWay = 1024;
+  static_assert(kMaxResults % kChunk == 0 && kMaxWay <= kChunk);
   // The row's fields (3 bytes and 4 a tick), the way's state and the first-way mark.
   static constexpr std::size_t kMaxKey = 3 + 4 * (16 + kHorizon) + sizeof(Channel) + 1;
 
@@ -701,11 +703,12 @@ class RowMemo {
   std::array<std::uint8_t, kMaxKey> key_{};
   std::uint32_t rowLength_ = 0, length_ = 0;
   std::uint64_t rowHash_ = 0, hash_ = 0;
-  std::size_t recordFrom_ = 0;
+  std::size_t used_ = 0;        // places taken in the chunks, the unused ends of chunks included
+  std::size_t recordFrom_ = 0;  // the first place of the way being recorded
   std::unordered_map<std::uint64_t, std::uint32_t> index_;
   std::vector<Stored> entries_;
   std::vector<std::uint8_t> keys_;
-  std::vector<Result> results_;
+  std::vector<std::vector<Result>> chunks_;  // each of kChunk places, reserved when begun
 };
 
 }  // namespace
