@@ -553,15 +553,16 @@ struct ChannelCounts {
 // order, so they are taken from here instead of being tried again (on the shared tunes about
 // seven of ten tries). A row's key holds what the ways tried depend on: its frames over the
 // ticks judged, its note, drum and gate, and the way's player state; the rest of the plan's
-// inputs (speed, tuning, fine tune, options) are the same for the whole channel.
+// inputs (speed, tuning, fine tune, the effects option) are those of every plan that shares
+// the memo (PlanMemory keeps one for each).
 class RowMemo {
  public:
   struct Result {
     Candidate chosen;
     Played played;
   };
-  // What a way gave: its results in `Results()`, and whether the first of them narrowed the
-  // beam to itself (a row its plain cell plays right).
+  // What a way gave: its results, `count` of them from `first` on (see At), and whether the
+  // first of them narrowed the beam to itself (a row its plain cell plays right).
   struct Entry {
     std::uint32_t first = 0, count = 0;
     bool narrowed = false;
@@ -599,10 +600,6 @@ class RowMemo {
     }
     return nullptr;
   }
-  std::span<const Result> Results(const Entry& e) const {
-    return std::span<const Result>(&At(e.first), e.count);
-  }
-
   // Whether what the way tried gives goes into the memo (until it fills up): Add then
   // returns its place there, for At. A way's results lie together in one chunk.
   bool Recording() {
@@ -617,9 +614,6 @@ class RowMemo {
     return static_cast<std::uint32_t>(used_++);
   }
   const Result& At(std::uint32_t at) const { return chunks_[at / kChunk][at % kChunk]; }
-  std::uint32_t Place(const Entry& e, std::size_t i) const {
-    return e.first + static_cast<std::uint32_t>(i);
-  }
   // Keeps what the way last looked up gave (after Recording() said yes). What the memo
   // cannot keep (a key whose hash another key has) stays in its chunk without an entry.
   void Remember(bool narrowed) {
@@ -887,15 +881,14 @@ void PlanChannel(EffectPlan& plan, ChannelCounts& counts, std::size_t ch,
       const RowMemo::Entry* known = nullptr;
       if (options.rememberRows) known = memo.Find(way.model, w == 0);
       if (known != nullptr) {
-        const std::span<const RowMemo::Result> results = memo.Results(*known);
         if (known->narrowed) {
           next.clear();
-          next.push_back({way.cost, memo.Place(*known, 0), from, true});
+          next.push_back({way.cost, known->first, from, true});
           break;
         }
-        for (std::size_t i = 0; i < results.size(); ++i) {
-          const Played& p = results[i].played;
-          next.push_back({way.cost + p.row + p.after, memo.Place(*known, i), from, true});
+        for (std::uint32_t at = known->first; at < known->first + known->count; ++at) {
+          const Played& p = memo.At(at).played;
+          next.push_back({way.cost + p.row + p.after, at, from, true});
         }
         continue;
       }
